@@ -1,0 +1,69 @@
+# The one static library: every subsystem plus the JUCE modules, compiled once. JUCE's plug-in
+# helper makes this "shared code" target; the VST3 and VST2 wrappers, the tools, the tests and
+# the benchmarks all link it.
+
+juce_add_plugin(zep2
+    PRODUCT_NAME "ZEP2 Processor"
+    COMPANY_NAME "Velmora"
+    PLUGIN_MANUFACTURER_CODE VeLm
+    PLUGIN_CODE Zavi
+    VERSION 1.0.0
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx
+    VST2_CATEGORY kPlugCategRoomFx
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS VST3)
+
+file(GLOB_RECURSE ZEP2_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/processor/*.cpp
+    ${PROJECT_SOURCE_DIR}/engine/*.cpp
+    ${PROJECT_SOURCE_DIR}/impulses/*.cpp
+    ${PROJECT_SOURCE_DIR}/ui/*.cpp)
+target_sources(zep2 PRIVATE ${ZEP2_SOURCES})
+
+target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
+
+# JUCE configuration is public so that every consumer sees the same module headers.
+target_compile_definitions(zep2 PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_INCLUDE_OGGVORBIS_CODE=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(zep2
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_basics
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_gui_basics
+        juce::juce_graphics
+        juce::juce_cryptography
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_core
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::ZEP2_SYSLIBS)
+
+# Consumers outside the plug-in wrappers (tests, tools, benchmarks) need the module headers too.
+target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTORIES>)
+
+# The module wrappers need the product's factory function; they join the default build once the
+# product processor exists.
+set_target_properties(zep2_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)

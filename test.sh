@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the library and the tests, and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+
+./tools/install-packages.sh
+
+build="$root/build/test"
+jobs=$(nproc)
+
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZEP2_TESTS=ON
+cmake --build "$build" -j "$jobs"
+
+# Tests that open windows need a display; one virtual server serves the whole run.
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"

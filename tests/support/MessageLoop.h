@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <juce_events/juce_events.h>
+
+namespace TestSupport
+{
+/** Message thread only: dispatches messages for about the given time. */
+void pumpMessages (int milliseconds);
+
+/** Message thread only: dispatches messages until the condition holds or the time runs out.
+    Returns the condition's last value. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+}
