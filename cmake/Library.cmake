@@ -25,6 +25,9 @@ file(GLOB_RECURSE ZEP2_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 target_sources(zep2 PRIVATE ${ZEP2_SOURCES})
 
+# Data files from resources/ compiled in as byte arrays.
+include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
+
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 
 # JUCE configuration is public so that every consumer sees the same module headers.
