@@ -27,6 +27,7 @@ target_sources(zep2 PRIVATE ${ZEP2_SOURCES})
 
 # Data files from resources/ compiled in as byte arrays.
 include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/StandardSkin.xml standardSkinXml)
 
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 
