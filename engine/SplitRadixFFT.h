@@ -15,8 +15,8 @@
 // - Tables: a work array ip of fftWorkInts (n) ints (bit-reversal table; ip[0] holds the size
 //   the twiddles were made for, 0 = not yet made) and a twiddle table w of fftTableFloats (n)
 //   floats. Make them at set-up with fftMakeTables; tables made for a size serve every smaller
-//   size. The transforms only read them (a missing table is a programming error, asserted and
-//   then made on the spot so the result stays right).
+//   size. The transforms only read them (a missing table is a programming error: asserted, then
+//   made on the spot so that the result stays right).
 
 #include "engine/ConvolutionMemory.h"
 
@@ -50,8 +50,8 @@ void fftMakeTables (int n, int* ip, float* w) noexcept;
 // Whole transforms (allocation-free, audio thread safe once the tables exist)
 
 /** Complex transforms in place, natural order in and out. */
-void fftComplexForward (int n, float* a, const int* ip, const float* w) noexcept;
-void fftComplexInverse (int n, float* a, const int* ip, const float* w) noexcept;
+void fftComplexForward (int n, float* a, int* ip, float* w) noexcept;
+void fftComplexInverse (int n, float* a, int* ip, float* w) noexcept;
 
 /** Rewrites the first N/8 + 1 groups of eight floats from interleaved order to [4 Re, 4 Im]. */
 void fftToGroups (float* a, int n) noexcept;
@@ -61,14 +61,14 @@ void fftToGroups (float* a, int n) noexcept;
 void fftGroupedReorder (float* a, int n) noexcept;
 
 /** Two real signals in the real slots of a and b -> their grouped half spectra in a and b. */
-void fftRealPairForward (int n, float* a, float* b, const int* ip, const float* w) noexcept;
+void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept;
 
 /** Two grouped half spectra in a and b -> their real signals (times N) in the real slots of a
     and b; the imaginary slots are left 0. */
-void fftRealPairInverse (int n, float* a, float* b, const int* ip, const float* w) noexcept;
+void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept;
 
 /** direction -1: forward transform then grouping; otherwise un-grouping then inverse. */
-void fftTransformGrouped (int n, int direction, float* a, const int* ip, const float* w) noexcept;
+void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept;
 
 //==============================================================================
 // Sliced transforms
@@ -81,9 +81,9 @@ int fftCountSteps (int n, int& leafBlocks) noexcept;
     fftCountSteps (n) - 1 in order gives exactly (bit for bit) fftTransformGrouped, or for
     the pair form fftRealPairForward / fftRealPairInverse. Other step numbers do nothing. */
 void fftSliced (int step, int leafBlocks, int n, int direction, float* a,
-                const int* ip, const float* w) noexcept;
+                int* ip, float* w) noexcept;
 void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, float* b,
-                    const int* ip, const float* w) noexcept;
+                    int* ip, float* w) noexcept;
 
 //==============================================================================
 // Internal stages, exposed for the sliced form and for tests.
@@ -99,6 +99,8 @@ void fftLeaf (int m, float* a, const float* w, int tableN) noexcept;
 void fftRadix4Small (int n, float* a, const float* w, int tableN) noexcept;
 void fftBitReverse (int n, const int* ip, float* a) noexcept;
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept;
+void fftFixedKernel16 (float* a, const float* w, int tableN) noexcept;
+void fftFixedKernel8 (float* a, const float* w, int tableN) noexcept;
 void fftMergePair (int n, float* a, const float* b) noexcept;
 void fftSeparatePair (int n, float* a, float* b) noexcept;
 void fftCombinePair (int n, float* a, const float* b) noexcept;
