@@ -28,6 +28,7 @@ target_sources(zep2 PRIVATE ${ZEP2_SOURCES})
 # Data files from resources/ compiled in as byte arrays.
 include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/StandardSkin.xml standardSkinXml)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/BuiltInImpulse.tovan3 builtInImpulseData)
 
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 
