@@ -1,0 +1,332 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/CircularFIFO.h"
+#include "processor/AuxSend.h"
+#include "processor/ChannelNamesCallback.h"
+#include "processor/DeletionWatchers.h"
+#include "processor/FadeLevelRamp.h"
+#include "processor/FileAccessCallback.h"
+#include "processor/MultiChannelAudioFifo.h"
+#include "processor/OverSamplingConfiguration.h"
+#include "processor/OversamplingManager.h"
+#include "processor/ProcessObjectPools.h"
+
+namespace ZaVoz
+{
+class PluginProperties;
+class PluginState;
+class PresetIndepenentState;
+
+/** The base of every product processor: everything the host calls (preparation, release, reset,
+    the real-time switch, the block entries with and without bypass, the bus-layout check), the
+    job ring with its sample-exact level fades, counted suspension, the bypass delay line, the aux
+    send and the oversampling configuration. The sound itself comes from the product through the
+    product hooks (`processBlockInternal`, `prepareInternal`, ...).
+
+    Locks, in the order they may be nested: `suspendLock`, then JUCE's callback lock; `setupLock`,
+    then the callback lock. The audio thread takes only the callback lock (held by the plug-in
+    client around each block) and the active aux send's audio lock. */
+class ZNAudioProcessor : public juce::AudioPluginInstance,
+                         public ChannelNamesCallback,
+                         public FileAccessCallback,
+                         public DeletionBroadcaster
+{
+public:
+    /** The host as seen at construction; injectable so that host-specific branches can be tested. */
+    struct HostDescription
+    {
+        juce::PluginHostType::HostType type = juce::PluginHostType::UnknownHost;
+        juce::String applicationPath; // the host's executable path
+
+        /** The host this process runs in. */
+        static HostDescription current();
+    };
+
+    //==============================================================================
+    /** An action that must take effect at an exact sample: queued with a delay in samples and run
+        by the block entry when the delay has passed. Allocated by the thread that queues it. */
+    class Job
+    {
+    public:
+        Job (ZNAudioProcessor& owner, int delaySamples) noexcept : delay (delaySamples), owner (owner) {}
+        virtual ~Job() = default;
+
+        /** Audio thread, or under the callback lock. */
+        virtual void execute() = 0;
+
+        int delay;                // samples still to pass before the job runs
+        ZNAudioProcessor& owner;
+    };
+
+    /** Starts a linear fade of the output level. */
+    class FadeLevelJob : public Job
+    {
+    public:
+        FadeLevelJob (ZNAudioProcessor& owner, int delaySamples, float targetLevel, float fadeSeconds) noexcept
+            : Job (owner, delaySamples), target (targetLevel), seconds (fadeSeconds) {}
+
+        void execute() override;
+
+        float target;  // output level to reach: 0 silent, 1 unchanged
+        float seconds; // length of the fade
+    };
+
+    /** Suspends processing for its lifetime (optionally with fades on the message thread). */
+    class ScopedSuspend
+    {
+    public:
+        ScopedSuspend (ZNAudioProcessor& p, bool withFade) : processor (p), fade (withFade)
+        {
+            processor.suspendProcessingFaded (fade);
+        }
+        ~ScopedSuspend() { processor.resumeProcessingFaded (fade); }
+
+    private:
+        ZNAudioProcessor& processor;
+        const bool fade;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSuspend)
+    };
+
+    /** Process-wide: the number of editors open in the whole process. */
+    struct Shared
+    {
+        std::atomic<int> openEditors { 0 };
+    };
+
+    //==============================================================================
+    ZNAudioProcessor (const BusesProperties& buses, double overSamplingCutOffNyquist,
+                      HostDescription host = HostDescription::current());
+    ~ZNAudioProcessor() override;
+
+    //==============================================================================
+    // JUCE's entry points.
+
+    /** Host thread, under `setupLock`: names the channels, settles the active channel count,
+        configures the oversampling stage (its latency becomes the processor's), sizes the bypass
+        delay line and the aux sends, then the product's prepare and reset hooks. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Host thread, under `setupLock`. */
+    void releaseResources() override;
+
+    /** Host thread: under `setupLock` and the callback lock, resets the oversampling filters and
+        the product. */
+    void reset() override;
+
+    /** Any thread, including the audio thread with the callback lock held (JUCE's VST3 client
+        calls it before every block). A change of the flag asks for a re-preparation, which runs
+        later on the message thread, never here. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+    /** Audio thread, under the callback lock: denormals flushed for the whole call, the block
+        split at the sample positions of due jobs, each piece handed to `processBlockInternal`
+        (or cleared while suspended) and then to the output fade. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** Audio thread: with latency the dry signal comes out delayed through the delay line,
+        otherwise the buffer is left untouched. Runs no jobs and feeds no aux send. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    using juce::AudioPluginInstance::processBlock;
+    using juce::AudioPluginInstance::processBlockBypassed;
+
+    /** Refuses an input without channels, more channels than the product allows and, where the
+        product asks for it, more than stereo in Ableton Live; then accepts in == out, or mono in
+        and stereo out when the product allows it. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Re-prepares when the oversampling set-up or the processing channel count no longer fits. */
+    void reprepareIfNeeded();
+
+    /** While prepared: suspends without fade, releases and prepares again with the current rate
+        and block size, resumes. Not for the audio thread. */
+    void reprepare();
+
+    bool isPrepared() const;
+
+    /** Channel names under `setupLock`, formatted by `formatChannelName`. */
+    juce::String getInputChannelName (int index, bool shortForm) const override;
+    juce::String getOutputChannelName (int index, bool shortForm) const override;
+
+    /** "L" → "Left"/"L", "SC:C" → "Sidechain Center"/"SC:C", unknown names get their number. */
+    static juce::String formatChannelName (const juce::String& storedName, int index, bool shortForm);
+
+    /** The channels the product processes, set by every preparation. */
+    virtual int getNumProcessingChannels() const { return numProcessingChannels.load(); }
+
+    /** -1 until decided. */
+    int getActiveAudioChannels() const noexcept { return activeAudioChannels.load(); }
+
+    const HostDescription& getHostDescription() const noexcept { return hostDescription; }
+
+    //==============================================================================
+    // Jobs, fades and suspension.
+
+    /** Any thread: queues a fade of the output level to targetLevel over fadeSeconds, starting
+        delaySeconds from the next processed sample. False when the ring had no room. */
+    bool addFadeLevelJob (float delaySeconds, float fadeSeconds, float targetLevel);
+
+    /** Any thread: queues a job (the ring owns it from now on; a job that finds no room is
+        deleted and false returned). A nearly full ring is drained first. */
+    bool addJob (std::unique_ptr<Job> job);
+
+    /** Any thread but the audio thread: under the callback lock, runs the parked job (the one the
+        audio thread took and is still counting down) and then every queued job at once. */
+    void runPendingJobs();
+
+    /** Jobs waiting in the ring plus the parked one. */
+    int getNumPendingJobs() const noexcept;
+
+    /** Counted suspension: only the first suspend (and the last resume) changes JUCE's suspended
+        flag, fading out before (and in after) when asked and called on the message thread. */
+    void suspendProcessingFaded (bool fade);
+    void resumeProcessingFaded (bool fade);
+    int getSuspendCount() const;
+
+    /** Message thread only (elsewhere they do nothing): queue a fade to 0 (or 1) and sleep until
+        it has run its course. */
+    void fadeOutAndWait (float seconds);
+    void fadeInAndWait (float seconds);
+
+    //==============================================================================
+    // Oversampling, aux sends, broadcasters.
+
+    OverSamplingConfiguration& getOverSamplingConfiguration() noexcept { return oversamplingConfiguration; }
+
+    /** Call only under `setupLock` or while the processor is not prepared. */
+    OversamplingManager& getOversamplingManager() noexcept { return oversamplingManager; }
+
+    AuxManager& getAuxManager() noexcept { return auxManager; }
+
+    /** Reference to the active send, taken under the callback lock. */
+    AuxSend::Ptr getActiveAuxSend() const;
+    AuxSend::Ptr getKeptAuxSend() const;
+
+    /** Sent at the end of every preparation. */
+    juce::ChangeBroadcaster& getPreparedBroadcaster() noexcept { return preparedBroadcaster; }
+
+    juce::ChangeBroadcaster& getOpenGLPreferenceBroadcaster() noexcept { return openGLPreferenceBroadcaster; }
+
+    //==============================================================================
+    // Product hooks.
+
+    virtual bool shouldStoreOverSamplingSettings() const { return true; }
+    virtual void addProductStateTrees (juce::ValueTree& root) { juce::ignoreUnused (root); }
+    virtual void restoreProductStateTrees (juce::ValueTree root) { juce::ignoreUnused (root); }
+    virtual int getMaxNumInputChannels() const { return 8; }
+    virtual int getMaxNumOutputChannels() const { return 8; }
+    virtual bool restrictToStereoInLive() const = 0;
+    virtual bool allowsMonoToStereo() const = 0;
+    virtual PluginProperties* getPluginProperties() = 0;
+    virtual PluginState* getPluginState() = 0;
+    virtual PresetIndepenentState* getPresetIndepenentState() = 0;
+    virtual bool usesValueTreeState() const { return true; }
+    virtual bool fadesOnPresetLoad() const { return true; }
+    virtual void getLegacyState (juce::MemoryBlock& dest) { juce::ignoreUnused (dest); }
+    virtual void setLegacyState (const void* data, int size) { juce::ignoreUnused (data, size); }
+
+    /** Audio thread: one piece of a block (denormals flushed). */
+    virtual void processBlockInternal (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi) = 0;
+    /** Under `setupLock`, at the end of every preparation. */
+    virtual void prepareInternal (double sampleRate, int blockSize) = 0;
+    /** Under `setupLock`. */
+    virtual void releaseInternal() = 0;
+    /** After every preparation (under `setupLock`) and at the host's reset (also under the
+        callback lock). */
+    virtual void resetInternal() = 0;
+
+    virtual juce::Identifier getPluginIdentifier() const = 0;
+    virtual juce::String getVersionString() const = 0;
+    virtual juce::String getAboutText() const = 0;
+    virtual juce::String getTopBarText() const { return {}; }
+
+protected:
+    /** Installs the active and the kept aux send under the callback lock; the sends they replace
+        are released afterwards, off the lock (never on the audio thread). */
+    void exchangeAuxSends (AuxSend::Ptr active, AuxSend::Ptr kept);
+
+private:
+    class QueueControlThread;
+    class InternalCallbacks;
+    class ReprepareRequest;
+
+    using JobRing = CircularFIFOOwned<Job*, juce::CriticalSection, juce::DummyCriticalSection>;
+    using RetiredJobRing = CircularFIFOOwned<Job*, juce::DummyCriticalSection, juce::DummyCriticalSection>;
+
+    void rebuildChannelNames();
+    bool hostKeepsChannelCountUndecided() const;
+    int computeProcessingChannels() const;
+    OversamplingManager::ProcessorSetup makeOversamplingSetup (double sampleRate) const;
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples) noexcept;
+    void retireJob (Job* job) noexcept;
+    void deleteRetiredJobs();
+    void waitForFade (float seconds, float blocksToWait);
+
+    // Process-wide pools of the engine, held for the processor's life (nothing is drawn from them).
+    juce::SharedResourcePointer<ObjectRecycler<PoolKind::RealFft>> realFftPool;
+    juce::SharedResourcePointer<ObjectRecycler<PoolKind::ComplexFft>> complexFftPool;
+    juce::SharedResourcePointer<ObjectRecycler<PoolKind::HalfBandFilter>> halfBandFilterPool;
+
+    std::unique_ptr<InternalCallbacks> internalCallbacks; // marks the preset modified on parameter changes
+    juce::ChangeBroadcaster preparedBroadcaster;
+    mutable juce::CriticalSection suspendLock;
+    int suspendCount = 0;                                 // under suspendLock
+    juce::SharedResourcePointer<Shared> shared;           // process-wide open-editor count
+    juce::ChangeBroadcaster openGLPreferenceBroadcaster;
+
+    // Editor services: message lists, active preset, view flags.
+    juce::CriticalSection messageLock;
+    juce::StringArray messages, adHocMessages;            // under messageLock
+    juce::ChangeBroadcaster messagesBroadcaster, adHocMessagesBroadcaster;
+
+    const HostDescription hostDescription;                // read once at construction
+    std::unique_ptr<QueueControlThread> queueControlThread;
+    std::atomic<int> activeAudioChannels { -1 };          // -1 = not decided
+    std::atomic<int> numProcessingChannels { 0 };
+    std::atomic<bool> audioRan { false };                 // set per processed block, cleared by the queue thread
+
+    juce::File presetFolder;
+    juce::String presetFileExtension;
+    juce::StringArray inputChannelNames, outputChannelNames; // under setupLock
+
+    juce::CriticalSection gestureLock;
+    juce::Array<int> gestureList;                         // open timed gestures, one entry per pending tick
+
+    juce::MemoryBlock abState, defaultState;              // A/B slot and defaults snapshot
+    bool abSlotAActive = true;
+
+    FadeLevelRamp fadeRamp { 1.0f };                      // audio thread or under the callback lock
+    JobRing jobs { 100 };                                 // any thread writes, the audio thread reads
+    RetiredJobRing retiredJobs { 100 };                   // audio thread → queue thread, which deletes them
+    std::atomic<Job*> currentJob { nullptr };             // taken from the ring, still counting down
+    juce::MidiBuffer pieceMidi;                           // events of one piece, reused per block
+
+    int openEditorCount = 0;
+    mutable juce::CriticalSection setupLock;
+    bool prepared = false;                                // under setupLock
+    std::unique_ptr<MultiChannelAudioFifo> latencyFifo;   // bypass delay line; swapped under the callback lock
+
+    OversamplingManager oversamplingManager;              // under setupLock
+    OverSamplingConfiguration oversamplingConfiguration;
+
+    juce::ChangeBroadcaster activePresetBroadcaster, viewFlagsBroadcaster;
+    std::atomic<bool> activePresetModified { false };
+    juce::CriticalSection stateLock;                      // guards permanentData
+    juce::ValueTree permanentData;                        // state kept across presets
+    bool permanentDataRestored = false;
+    bool openGLDisabledAtStartup = false;
+    std::atomic<bool> activeChannelsChosenAutomatically { false };
+
+    AuxSend::Ptr activeAuxSend, keptAuxSend;              // replaced only under the callback lock
+    AuxManager auxManager;
+
+    std::unique_ptr<ReprepareRequest> reprepareRequest;   // re-preparation asked for by setNonRealtime
+
+    JUCE_DECLARE_NON_COPYABLE (ZNAudioProcessor)
+};
+}
