@@ -1,0 +1,63 @@
+# JUCE 7.0.5's VST3 client trusts the private-data size stored at the end of a state block: a
+# damaged size makes it read outside the block and crash the host. The VST3 wrapper is therefore
+# compiled from a copy of JUCE's plug-in client module, made here at configure time, with one
+# guard of our own applied. Configuration stops if the guard no longer applies to this JUCE.
+
+get_target_property(_zep2_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(GET _zep2_client_sources 0 _zep2_vst3_entry)
+get_filename_component(_zep2_client_dir "${_zep2_vst3_entry}" DIRECTORY)
+
+set(_zep2_patched_root "${CMAKE_BINARY_DIR}/patched-juce")
+# The copy keeps timestamps, and the patched wrapper is rewritten only when its text changes, so
+# a re-configure does not rebuild the wrapper.
+file(COPY "${_zep2_client_dir}" DESTINATION "${_zep2_patched_root}"
+    PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
+set(_zep2_wrapper "${_zep2_patched_root}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+file(READ "${_zep2_client_dir}/VST3/juce_VST3_Wrapper.cpp" _zep2_text)
+
+function(_zep2_replace_once old new)
+    string(FIND "${_zep2_text}" "${old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The VST3 state guard no longer applies to ${_zep2_wrapper}: update cmake/PatchedPluginClient.cmake")
+    endif()
+    string(REPLACE "${old}" "${new}" _replaced "${_zep2_text}")
+    set(_zep2_text "${_replaced}" PARENT_SCOPE)
+endfunction()
+
+# 1. The stored size counts only when the private section, its size field, its marker and the
+#    leading zero word fit in the block; otherwise the whole block goes to the processor.
+_zep2_replace_once(
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);"
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                const auto overhead = (uint64) jucePrivDataIdentifierSize + 2 * sizeof (uint64);
+
+                if (size >= overhead && privateDataSize <= size - overhead)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }")
+
+# 2. The private record itself is read through the bounded tree validator.
+_zep2_replace_once(
+"                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));"
+"                auto privateData = ZaVoz::ValueTreeValidator::readBinaryTree (data, static_cast<size_t> (sizeInBytes));")
+
+_zep2_replace_once(
+"#include \"../utility/juce_IncludeModuleHeaders.h\""
+"#include \"../utility/juce_IncludeModuleHeaders.h\"
+#include \"impulses/ValueTreeValidator.h\"")
+
+file(WRITE "${_zep2_wrapper}.new" "${_zep2_text}")
+file(COPY_FILE "${_zep2_wrapper}.new" "${_zep2_wrapper}" ONLY_IF_DIFFERENT)
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+    "${_zep2_patched_root}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
