@@ -2,6 +2,9 @@
 # helper makes this "shared code" target; the VST3 and VST2 wrappers, the tools, the tests and
 # the benchmarks all link it.
 
+# The VST2 client builds against our own description of the VST2 binary interface.
+juce_set_vst2_sdk_path(${PROJECT_SOURCE_DIR}/processor/vst2)
+
 juce_add_plugin(zep2
     PRODUCT_NAME "ZEP2 Processor"
     COMPANY_NAME "Velmora"
@@ -16,7 +19,7 @@ juce_add_plugin(zep2
     VST3_CATEGORIES Fx
     VST2_CATEGORY kPlugCategRoomFx
     COPY_PLUGIN_AFTER_BUILD FALSE
-    FORMATS VST3)
+    FORMATS VST3 VST)
 
 file(GLOB_RECURSE ZEP2_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/processor/*.cpp
@@ -71,4 +74,4 @@ target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTO
 
 # The module wrappers need the product's factory function; they join the default build once the
 # product processor exists.
-set_target_properties(zep2_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
+set_target_properties(zep2_VST3 zep2_VST PROPERTIES EXCLUDE_FROM_ALL TRUE)

@@ -29,6 +29,9 @@ typedef float (VSTCALLBACK* AEffectGetParameterProc) (AEffect* effect, VstInt32 
 
 enum { kEffectMagic = 0x56737450 }; // 'VstP'
 
+// A macro, not an enumerator: callers use it outside the namespace that wraps this header.
+#define kVstVersion 2400
+
 /** The plug-in's descriptor, handed to the host by the entry point. */
 struct AEffect
 {

@@ -8,7 +8,6 @@
  #pragma pack(push, 8)
 #endif
 
-enum { kVstVersion = 2400 };
 
 //==============================================================================
 struct VstEvent
