@@ -26,10 +26,11 @@ namespace QCONVOLUTION4
 //==============================================================================
 // Sizes
 
-/** Smallest and largest n the transforms accept. The sliced step numbering holds up to
-    2^19 floats (the deepest middle-stage level must come before the block walk). */
+/** Smallest and largest n the transforms accept. The sliced step numbering holds up to 2^21
+    floats: beyond that the middle-stage level above the leaf blocks would come after the
+    step that starts walking them. */
 constexpr int fftMinFloats = 4;
-constexpr int fftMaxFloats = 1 << 19;
+constexpr int fftMaxFloats = 1 << 21;
 
 /** True for a power of two in [fftMinFloats, fftMaxFloats]. */
 bool fftIsValidSize (int n) noexcept;
