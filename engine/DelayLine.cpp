@@ -1,0 +1,577 @@
+#include "engine/DelayLine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace QCONVOLUTION4
+{
+
+namespace
+{
+    std::string bufferTag (int exponent, int channel, const char* kind, int floats)
+    {
+        return "Basis " + std::to_string (exponent) + "Channel: " + std::to_string (channel) + kind
+               + std::to_string (floats) + " Channel" + std::to_string (channel);
+    }
+
+    float* allocateFloats (MemoryManager& memory, int floats, const std::string& tag)
+    {
+        return static_cast<float*> (memory.allocate (floats * (int) sizeof (float), tag));
+    }
+}
+
+//==============================================================================
+DLine::DLine (int exponentToUse, int numIns, int numIRs, int numOuts, int segmentToUse,
+              int sse, int fftFlag, const RoutingMatrix& matrix)
+    : memory (new MemoryManager()),
+      inputSpectra (memory),
+      impulseSpectra (memory)
+{
+    setUp (exponentToUse, numIns, numIRs, numOuts, segmentToUse, true, sse, fftFlag, matrix);
+}
+
+DLine::~DLine()
+{
+    inputSpectra.resize (0, 0, 0);
+    impulseSpectra.resize (0, 0, 0);
+    releaseBuffers();
+    delete memory;
+}
+
+void DLine::releaseBuffers()
+{
+    auto release = [this] (auto*& p)
+    {
+        if (p != nullptr)
+            memory->release (p);
+        p = nullptr;
+    };
+
+    release (sliceWork);
+    release (sliceTable);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        release (input[i]);
+        release (inConvert[i]);
+        release (work[i]);
+        release (output1[i]);
+        release (output2[i]);
+        release (outConvert[i]);
+    }
+
+    delete fft;
+    fft = nullptr;
+}
+
+void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int segmentToUse,
+                   bool firstTime, int sse, int fftFlag, const RoutingMatrix& matrix)
+{
+    if (! firstTime)
+        releaseBuffers();
+
+    exponent = exponentToUse;
+    N = 1 << exponent;
+    halfN = N / 2;
+    n = 2 * N;
+    segment = segmentToUse < 0 ? halfN : segmentToUse;
+    jassert (segment > 1 && segment <= halfN); // a partition and its product must fit in N points
+
+    numInputs = juce::jlimit (0, 64, numIns);
+    numImpulseChannels = juce::jlimit (0, 64, numIRs);
+    numOutputs = juce::jlimit (0, 64, numOuts);
+    inputPairs = (numInputs + 1) / 2;
+    outputPairs = (numOutputs + 1) / 2;
+
+    stepsPerTransform = fftCountSteps (n, leafBlocks);
+    scale = 1.0f / (float) N;
+    useSse = sse != 0;
+    groupsPerQuarter = N / 32;
+
+    fft = new SplitRadixFFT (fftFlag, n);
+
+    sliceWork = static_cast<int*> (memory->allocate (fftWorkInts (n) * (int) sizeof (int),
+        "Basis " + std::to_string (exponent) + " Workarea, Singles: " + std::to_string (N)));
+    sliceTable = allocateFloats (*memory, fftTableFloats (n),
+        "Basis " + std::to_string (exponent) + " Sintable, Singles: " + std::to_string (N));
+
+    for (int i = 0; i < numInputs; ++i)
+    {
+        input[i] = allocateFloats (*memory, n, bufferTag (exponent, i, " Inputbuffer, Singles: ", n));
+        inConvert[i] = allocateFloats (*memory, n, bufferTag (exponent, i, " InConvertbuffer, Singles: ", n));
+    }
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        work[o] = allocateFloats (*memory, n, bufferTag (exponent, o, " workbuffer, Singles: ", n));
+        output1[o] = allocateFloats (*memory, n, bufferTag (exponent, o, " Outputbuffer1, Singles: ", n));
+        output2[o] = allocateFloats (*memory, n, bufferTag (exponent, o, " Outputbuffer2, Singles: ", n));
+        outConvert[o] = allocateFloats (*memory, n, bufferTag (exponent, o, " OutConverbuffer, Singles: ", n));
+    }
+
+    setAllFirstFlags();
+    routing = matrix;
+
+    routes.clear();
+    std::fill (std::begin (outputFed), std::end (outputFed), false);
+
+    for (int i = 0; i < numInputs; ++i)
+        for (int j = 0; j < numImpulseChannels; ++j)
+        {
+            const int o = routing[i][j];
+
+            if (o >= 0 && o < numOutputs)
+            {
+                routes.push_back ({ i, j, o });
+                outputFed[o] = true;
+            }
+        }
+
+    numPartitions = 0;
+    quarterSteps = 0;
+    macProgress = 0;
+    forwardStepsDone = 0;
+    inverseStepsDone = 0;
+    fillPosition = 0;
+    stageLength = -1;
+    empty = false;
+
+    // A line set up again in place must not carry the spectra of past input into the new
+    // impulse, and its ring starts where a fresh one does.
+    inputSpectra.clear();
+    ringHead = 0;
+    macBase = 0;
+    forwardFinishedAt = 0;
+
+    // The sliced transforms only read their tables: make them here, never on the audio thread.
+    fftMakeTables (n, sliceWork, sliceTable);
+}
+
+void DLine::setStageLength (int length)
+{
+    stageLength = length;
+
+    if (length > 0)
+    {
+        empty = false;
+        numPartitions = (length + segment - 1) / segment;
+        quarterSteps = 4 * numPartitions;
+        inputSpectra.resize (numInputs, numPartitions, n);
+        impulseSpectra.resize (numImpulseChannels, numPartitions, n);
+    }
+    else
+    {
+        empty = true;
+    }
+}
+
+void DLine::loadImpulseChannel (int channel, const float* samples, int startOffsetInImpulse)
+{
+    if (empty || channel < 0 || channel >= numImpulseChannels || samples == nullptr || numPartitions <= 0)
+        return;
+
+    impulseChannels[channel] = samples;
+    startOffset = startOffsetInImpulse;
+
+    auto fillPartition = [this, samples] (float* block, int partition)
+    {
+        std::fill (block, block + n, 0.0f);
+        const int first = partition * segment;
+        const int count = std::min (segment, stageLength - first);
+
+        for (int t = 0; t < count; ++t)
+            block[2 * t] = samples[first + t];
+    };
+
+    for (int k = 0; k < numPartitions; k += 2)
+    {
+        auto* a = impulseSpectra.get (channel, k);
+        fillPartition (a, k);
+
+        if (k + 1 < numPartitions)
+        {
+            auto* b = impulseSpectra.get (channel, k + 1);
+            fillPartition (b, k + 1);
+            fft->forwardRealPair (a, b);
+        }
+        else
+        {
+            fft->forward (a);
+        }
+    }
+}
+
+void DLine::reset()
+{
+    fillPosition = 0;
+    macProgress = 0;
+    forwardStepsDone = 0;
+    inverseStepsDone = 0;
+
+    for (int i = 0; i < numInputs; ++i)
+    {
+        std::fill (input[i], input[i] + n, 0.0f);
+        std::fill (inConvert[i], inConvert[i] + n, 0.0f);
+    }
+
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        std::fill (work[o], work[o] + n, 0.0f);
+        std::fill (outConvert[o], outConvert[o] + n, 0.0f);
+        std::fill (output1[o], output1[o] + n, 0.0f);
+        std::fill (output2[o], output2[o] + n, 0.0f);
+    }
+
+    setAllFirstFlags();
+    inputSpectra.clear();
+    ringHead = 0;
+    macBase = 0;
+    forwardFinishedAt = 0;
+}
+
+//==============================================================================
+void DLine::takeInput (const float* const* inputs, int offset, int numSamples, bool zeroRest)
+{
+    const int d = fillPosition;
+
+    for (int i = 0; i < numInputs; ++i)
+    {
+        float* dest = input[i];
+        const float* src = inputs[i] + offset;
+
+        for (int t = 0; t < numSamples; ++t)
+        {
+            dest[2 * (d + t)] = src[t];
+            dest[2 * (d + t) + 1] = 0.0f;
+        }
+
+        if (zeroRest)
+            std::fill (dest + 2 * (d + numSamples), dest + n, 0.0f);
+        else
+            std::fill (dest + 2 * (segment + d), dest + 2 * (segment + d + numSamples), 0.0f);
+    }
+}
+
+void DLine::forwardAllInputs()
+{
+    for (int i = 0; i < numInputs; i += 2)
+    {
+        if (i + 1 < numInputs)
+            fft->forwardRealPair (inConvert[i], inConvert[i + 1]);
+        else
+            fft->forward (inConvert[i]);
+    }
+}
+
+void DLine::inverseAllOutputs()
+{
+    for (int o = 0; o < numOutputs; o += 2)
+    {
+        if (o + 1 < numOutputs)
+            fft->inverseRealPair (outConvert[o], outConvert[o + 1]);
+        else
+            fft->inverse (outConvert[o]);
+    }
+}
+
+void DLine::pushSpectra()
+{
+    for (int i = 0; i < numInputs; ++i)
+    {
+        float* old = inputSpectra.get (i, ringHead);
+        inputSpectra.set (inConvert[i], i, ringHead);
+        inConvert[i] = old;
+    }
+
+    ringHead = (ringHead + 1) % numPartitions;
+}
+
+void DLine::setAllFirstFlags() noexcept
+{
+    for (auto& row : firstFlags)
+        for (auto& f : row)
+            f = true;
+}
+
+void DLine::accumulatePartition (int column, int partition, int firstQuarter, int lastQuarter) noexcept
+{
+    const int firstGroup = firstQuarter * groupsPerQuarter;
+    const int numGroups = (lastQuarter - firstQuarter + 1) * groupsPerQuarter + (lastQuarter == 3 ? 1 : 0);
+    const int offset = firstGroup * 8;
+
+    for (const auto& r : routes)
+    {
+        bool* flags = firstFlags[r.output];
+        const bool overwrite = flags[firstQuarter];
+
+        multiplyAccumulateSpectra (useSse, overwrite, numGroups,
+                                   inputSpectra.get (r.input, column) + offset,
+                                   impulseSpectra.get (r.impulseChannel, partition) + offset,
+                                   work[r.output] + offset);
+
+        if (overwrite)
+            for (int q = firstQuarter; q <= lastQuarter; ++q)
+                flags[q] = false;
+    }
+}
+
+void DLine::swapBuffers (float** a, float** b, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        std::swap (a[i], b[i]);
+}
+
+//==============================================================================
+void HDLine::processHead (bool clearFirst, int numSamples, const float* const* inputs, float* const* outputs) noexcept
+{
+    if (numSamples <= 0 || empty || numPartitions <= 0)
+        return;
+
+    const int B = segment;
+    const int P = numPartitions;
+    const int spectrumFloats = (N / 8 + 1) * 8;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int d = fillPosition;
+        const int m = std::min (numSamples - done, B - d);
+        const bool complete = d + m == B;
+
+        // A partly filled segment is transformed as a zero-padded one.
+        takeInput (inputs, done, m, true);
+        swapBuffers (input, inConvert, numInputs);
+
+        if (! complete)
+            for (int i = 0; i < numInputs; ++i)
+                std::memcpy (input[i], inConvert[i], sizeof (float) * (size_t) (2 * (d + m)));
+
+        forwardAllInputs();
+        pushSpectra();
+
+        if (P > 1)
+        {
+            if (d == 0)
+            {
+                for (int k = 1; k < P; ++k)
+                    accumulatePartition (wrap (ringHead - 1 - k, P), k, 0, 3);
+            }
+            else
+            {
+                // work already holds the older partitions' sum from the first chunk of the segment.
+                for (auto& row : firstFlags)
+                    for (auto& f : row)
+                        f = false;
+            }
+        }
+
+        if (! complete)
+            for (int o = 0; o < numOutputs; ++o)
+                std::memcpy (outConvert[o], work[o], sizeof (float) * (size_t) spectrumFloats);
+
+        accumulatePartition (wrap (ringHead - 1, P), 0, 0, 3);
+
+        if (! complete)
+            ringHead = wrap (ringHead - 1, P); // the next chunk's spectrum replaces this one
+
+        swapBuffers (outConvert, work, numOutputs);
+        setAllFirstFlags();
+        inverseAllOutputs();
+
+        if (d > 0)
+        {
+            swapBuffers (outConvert, output1, numOutputs);
+        }
+        else
+        {
+            for (int o = 0; o < numOutputs; ++o)
+            {
+                float* oldOutput2 = output2[o];
+                output2[o] = output1[o];
+                output1[o] = outConvert[o];
+                outConvert[o] = oldOutput2;
+            }
+        }
+
+        for (int o = 0; o < numOutputs; ++o)
+        {
+            float* dest = outputs[o] + done;
+
+            if (! outputFed[o])
+            {
+                if (clearFirst)
+                    std::fill (dest, dest + m, 0.0f);
+                continue;
+            }
+
+            const float* current = output1[o] + 2 * d;
+            const float* previous = output2[o] + 2 * (B + d);
+
+            if (clearFirst)
+                for (int t = 0; t < m; ++t)
+                    dest[t] = scale * current[2 * t] + scale * previous[2 * t];
+            else
+                for (int t = 0; t < m; ++t)
+                    dest[t] += scale * current[2 * t] + scale * previous[2 * t];
+        }
+
+        fillPosition = complete ? 0 : d + m;
+        done += m;
+    }
+}
+
+//==============================================================================
+void TDLine::processTail (bool clearFirst, int numSamples, const float* const* inputs, float* const* outputs) noexcept
+{
+    if (numSamples <= 0 || empty || numPartitions <= 0)
+        return;
+
+    const int B = segment;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int d = fillPosition;
+        const int m = std::min (numSamples - done, B - d);
+
+        takeInput (inputs, done, m, false);
+
+        for (int o = 0; o < numOutputs; ++o)
+        {
+            float* dest = outputs[o] + done;
+
+            if (! outputFed[o])
+            {
+                if (clearFirst)
+                    std::fill (dest, dest + m, 0.0f);
+                continue;
+            }
+
+            const float* current = output1[o] + 2 * d;
+            const float* previous = output2[o] + 2 * (B + d);
+
+            if (clearFirst)
+                for (int t = 0; t < m; ++t)
+                    dest[t] = scale * (current[2 * t] + previous[2 * t]);
+            else
+                for (int t = 0; t < m; ++t)
+                    dest[t] += scale * (current[2 * t] + previous[2 * t]);
+        }
+
+        fillPosition += m;
+        advance();
+
+        if (fillPosition == B)
+        {
+            swapBuffers (input, inConvert, numInputs);
+            forwardStepsDone = 0;
+            fillPosition = 0;
+
+            for (int o = 0; o < numOutputs; ++o)
+            {
+                float* oldOutput2 = output2[o];
+                output2[o] = output1[o];
+                output1[o] = outConvert[o];
+                outConvert[o] = oldOutput2;
+            }
+
+            inverseStepsDone = 0;
+        }
+
+        done += m;
+    }
+}
+
+void TDLine::advance() noexcept
+{
+    const int B = segment;
+    const int P = numPartitions;
+    const int Q = quarterSteps;
+    const int S = stepsPerTransform;
+    const int p = fillPosition;
+    const int allSteps = S * (inputPairs + outputPairs);
+    const int forwardSteps = S * inputPairs;
+
+    // Forward transforms of the previous segment take the first share of this one.
+    const bool forwardWasComplete = forwardStepsDone >= forwardSteps;
+    const int forwardTarget = std::min (allSteps * p / B, forwardSteps);
+
+    while (forwardStepsDone < forwardTarget)
+    {
+        const int pair = forwardStepsDone / S;
+        const int step = forwardStepsDone % S;
+        const int i = 2 * pair;
+
+        if (i + 1 < numInputs)
+            fftSlicedPair (step, leafBlocks, n, -1, inConvert[i], inConvert[i + 1], sliceWork, sliceTable);
+        else
+            fftSliced (step, leafBlocks, n, -1, inConvert[i], sliceWork, sliceTable);
+
+        ++forwardStepsDone;
+    }
+
+    if (! forwardWasComplete && forwardStepsDone >= forwardSteps)
+    {
+        // The newest spectrum is here: finish the pass and start transforming its sum back.
+        pushSpectra();
+        runPassUpTo (Q - 1, true);
+        swapBuffers (outConvert, work, numOutputs);
+        setAllFirstFlags();
+        macProgress = 0;
+        macBase = ringHead + 1;
+        forwardFinishedAt = p;
+    }
+    else
+    {
+        // Spread the products of the running pass evenly until the next forward completion.
+        const int f = forwardFinishedAt;
+        int q;
+
+        if (f != 0)
+            q = ((p + B - f - 2) % (B - 1)) * (Q - 1) / (B - 1);
+        else
+            q = std::min (((p + B - 2) % (B - 1)) * (Q - 1) / (B - 1) * 2, Q - 1);
+
+        runPassUpTo (q, false);
+    }
+
+    if (forwardStepsDone >= forwardSteps)
+    {
+        const int inverseTarget = allSteps * p / B;
+
+        while (forwardStepsDone + inverseStepsDone < inverseTarget)
+        {
+            const int e = inverseStepsDone;
+            const int o = 2 * (e / S);
+
+            if (o + 1 < numOutputs)
+                fftSlicedPair (e % S, leafBlocks, n, 1, outConvert[o], outConvert[o + 1], sliceWork, sliceTable);
+            else
+                fftSliced (e % S, leafBlocks, n, 1, outConvert[o], sliceWork, sliceTable);
+
+            ++inverseStepsDone;
+        }
+    }
+}
+
+void TDLine::runPassUpTo (int quarterStep, bool force) noexcept
+{
+    const int P = numPartitions;
+    int last = std::min (quarterStep, quarterSteps - 1);
+
+    // Unforced, the last partition step waits for the spectrum that the next forward
+    // transforms deliver.
+    if (! force)
+        last = std::min (last, 4 * (P - 1) - 1);
+
+    for (int s = macProgress; s <= last; ++s)
+    {
+        const int k = s / 4;
+        const int r = s % 4;
+        accumulatePartition (wrap (k + macBase, P), P - k - 1, r, r);
+    }
+
+    if (last >= macProgress)
+        macProgress = last + 1;
+}
+
+} // namespace QCONVOLUTION4
