@@ -26,8 +26,9 @@ bool ButterworthDesign::setup (int newOrder, int newNumChannels, double newSampl
 
     for (int i = 0; i < newOrder / 2; ++i)
     {
-        // Pole pair at angle psi from the negative real axis; q = 1 / (2 cos psi).
-        const double psi = pi * (2.0 * i + 1.0) / (2.0 * newOrder);
+        // Pole pair at angle psi from the negative real axis (odd orders keep the real pole at 0
+        // for the first-order section); q = 1 / (2 cos psi).
+        const double psi = pi * (2.0 * i + 1.0 + (double) (newOrder % 2)) / (2.0 * newOrder);
         const double q = 1.0 / (2.0 * std::cos (psi));
         const double norm = 1.0 / (1.0 + k / q + k2);
 

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "processor/TestProductProcessor.h"
+#include "support/MessageLoop.h"
+
+using TestSupport::TestProductProcessor;
+
+namespace
+{
+/** Runs blocks of ones and returns the last block's output. */
+juce::AudioBuffer<float> runOnes (TestProductProcessor& p, int numBlocks, int blockSize)
+{
+    juce::AudioBuffer<float> buffer;
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        buffer = TestSupport::makeConstantBuffer (2, blockSize, 1.0f);
+        p.runBlock (buffer);
+    }
+    return buffer;
+}
+}
+
+TEST (JobsAndSuspension, nestedSuspensionFadesAndFlagsOnlyAtTheOutermostLevel)
+{
+    // Before any preparation, on the message thread.
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+    TestProductProcessor p;
+
+    p.suspendProcessingFaded (true);
+    EXPECT_TRUE (p.isSuspended());
+    EXPECT_EQ (p.getNumPendingJobs(), 1); // the fade-out
+
+    p.suspendProcessingFaded (true);
+    EXPECT_EQ (p.getSuspendCount(), 2);
+    EXPECT_EQ (p.getNumPendingJobs(), 1);
+
+    p.resumeProcessingFaded (true);
+    EXPECT_TRUE (p.isSuspended());
+    EXPECT_EQ (p.getNumPendingJobs(), 1);
+
+    p.resumeProcessingFaded (true);
+    EXPECT_FALSE (p.isSuspended());
+    EXPECT_EQ (p.getSuspendCount(), 0);
+    EXPECT_EQ (p.getNumPendingJobs(), 2); // fade-out and fade-in, both with delay 0
+
+    // They run back to back before the first sample: the fade-in starts from the level the
+    // fade-out reached, still 1, so the first audio passes unchanged.
+    p.prepare (48000.0, 64);
+    const auto out = runOnes (p, 1, 64);
+    EXPECT_EQ (p.getNumPendingJobs(), 0);
+    EXPECT_EQ (out.findMinMax (0, 0, 64), juce::Range<float> (1.0f, 1.0f));
+}
+
+TEST (JobsAndSuspension, fadesOffTheMessageThreadQueueNothing)
+{
+    TestProductProcessor p;
+    p.prepare (48000.0, 64);
+
+    std::thread worker ([&p]
+    {
+        p.suspendProcessingFaded (true);
+        p.resumeProcessingFaded (true);
+    });
+    worker.join();
+
+    EXPECT_EQ (p.getNumPendingJobs(), 0);
+    EXPECT_EQ (p.getSuspendCount(), 0);
+    EXPECT_FALSE (p.isSuspended());
+}
+
+TEST (JobsAndSuspension, runningPendingJobsRunsTheParkedJobFirst)
+{
+    TestProductProcessor p;
+    p.prepare (48000.0, 64);
+
+    // A fade-out due after 480 samples: the first block parks it with 416 samples to go.
+    ASSERT_TRUE (p.addFadeLevelJob (0.01f, 0.0001f, 0.0f));
+    runOnes (p, 1, 64);
+    EXPECT_EQ (p.getNumPendingJobs(), 1);
+
+    // A later fade-in, then everything runs at once (as the queue thread does when audio stops).
+    ASSERT_TRUE (p.addFadeLevelJob (0.0f, 0.0001f, 1.0f));
+    p.runPendingJobs();
+    EXPECT_EQ (p.getNumPendingJobs(), 0);
+
+    // Run in queue order the fade-in wins; the output must not end silent.
+    const auto out = runOnes (p, 20, 64);
+    EXPECT_EQ (out.findMinMax (0, 0, 64), juce::Range<float> (1.0f, 1.0f));
+}
+
+TEST (JobsAndSuspension, queueThreadRunsJobsWhileNoAudioIsProcessed)
+{
+    TestProductProcessor p;
+    p.prepare (48000.0, 64);
+    ASSERT_TRUE (p.addFadeLevelJob (0.0f, 0.001f, 0.0f));
+
+    // Host bypass keeps running blocks but processes no audio, so the job waits for the queue thread.
+    auto bypassed = TestSupport::makeConstantBuffer (2, 64, 1.0f);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&]
+    {
+        p.runBypassedBlock (bypassed);
+        juce::Thread::sleep (5);
+        return p.getNumPendingJobs() == 0;
+    }, 5000));
+
+    // The fade (48 samples) was started by the queue thread and applies to the next audio.
+    const auto out = runOnes (p, 1, 64);
+    EXPECT_LT (out.getSample (0, 10), 1.0f);
+    EXPECT_EQ (out.getSample (0, 63), 0.0f);
+}
+
+TEST (JobsAndSuspension, aFullRingIsDrainedBeforeTheNextPush)
+{
+    TestProductProcessor p;
+    p.prepare (48000.0, 64);
+
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE (p.addFadeLevelJob (1.0f, 0.1f, (float) (i % 2))) << "push " << i;
+
+    EXPECT_LE (p.getNumPendingJobs(), 99);
+}
