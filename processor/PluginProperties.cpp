@@ -70,7 +70,16 @@ int measureXmlDepth (std::string_view text, int limit)
 
     return deepest;
 }
+
+juce::SpinLock defaultRootLock;
+juce::File defaultRootOverride;    // empty: the user's application-data folder
 } // namespace
+
+void PluginProperties::setDefaultRootFolder (const juce::File& root)
+{
+    const juce::SpinLock::ScopedLockType sl (defaultRootLock);
+    defaultRootOverride = root;
+}
 
 juce::PropertiesFile::Options PluginProperties::makeOptions (const juce::String& applicationName,
                                                              const juce::String& folderName)
@@ -125,6 +134,11 @@ juce::String PluginProperties::checkSettingsFile (const juce::File& settingsFile
 
 PluginProperties::PluginProperties (juce::String applicationName, juce::String folderName, juce::File rootFolder)
 {
+    if (rootFolder == juce::File())
+    {
+        const juce::SpinLock::ScopedLockType sl (defaultRootLock);
+        rootFolder = defaultRootOverride;
+    }
     if (rootFolder == juce::File())
         rootFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 

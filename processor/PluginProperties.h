@@ -19,7 +19,7 @@ class PluginProperties
 {
 public:
     /** Opens the file for the application and folder names under rootFolder, by default the
-        user's application-data folder. */
+        user's application-data folder (or the one set by setDefaultRootFolder). */
     PluginProperties (juce::String applicationName, juce::String folderName, juce::File rootFolder = {});
 
     /** Saves pending changes. */
@@ -36,6 +36,11 @@ public:
 
     /** Empty when the file was read (or did not exist); otherwise why it was left alone. */
     juce::String getLoadError() const { return loadError; }
+
+    /** Tests only: the folder that stands in for the user's application-data folder when no root
+        is given (an empty file restores the real one), so that processors made in tests never
+        touch the user's settings. Set it before any PluginProperties is opened. */
+    static void setDefaultRootFolder (const juce::File& root);
 
     /** The options every settings file of the library is opened with. */
     static juce::PropertiesFile::Options makeOptions (const juce::String& applicationName,

@@ -24,11 +24,9 @@ struct TempRoot
     juce::File folder;
 };
 
-juce::File sharedRoot;
-
 struct TestProperties : PluginProperties
 {
-    TestProperties() : PluginProperties ("ZEP2 Processor", "Velmora", sharedRoot) {}
+    TestProperties() : PluginProperties ("ZEP2 Processor", "Velmora") {}
 };
 
 const char* validFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -68,7 +66,7 @@ TEST (PluginProperties, keysDifferingOnlyInCaseNameTheSameEntry)
 TEST (PluginProperties, processWideInstanceIsSharedAndSavedByTheLastUser)
 {
     TempRoot root;
-    sharedRoot = root.folder;
+    PluginProperties::setDefaultRootFolder (root.folder);
     using Shared = SharedPluginProperties<TestProperties>;
 
     auto* first = Shared::acquire();
@@ -90,6 +88,7 @@ TEST (PluginProperties, processWideInstanceIsSharedAndSavedByTheLastUser)
     auto* again = Shared::acquire();
     EXPECT_EQ (again->getValue ("FactoryPresetHash", {}), "abc");
     Shared::release();
+    PluginProperties::setDefaultRootFolder ({});
 }
 
 TEST (PluginProperties, unreadableFilesStartEmptyAndAreNeverOverwritten)
