@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -191,31 +193,40 @@ namespace
     template <bool conjugate>
     void bitReverseImpl (int n, const int* ip, float* a) noexcept
     {
+        // Index p = [u: l bits][m: 0 or 1 bit][v: l bits] trades places with
+        // rev (p) = [rev v][m][rev u]; enumerating rev v = r > u visits every pair once, with no
+        // compare in the loop (r == u are the fixed points).
         const int points = n >> 1;
         const int b = log2Of (points);
-        const int h = (b + 1) / 2;     // bits of the low index part
-        const int l = b - h;           // bits of the high index part
-        const int tableBits = ip[2];
+        const int l = b / 2;
+        const int high = b - l;                 // bits above the low part
+        const int mids = 1 << (b - 2 * l);
+        const int shift = ip[2] - l;
         const int* rev = ip + 3;
 
-        jassert (tableBits >= h);
+        jassert (shift >= 0);
+
+        auto* c = reinterpret_cast<std::uint64_t*> (a);  // one complex number = 8 bytes
 
         for (int u = 0; u < (1 << l); ++u)
         {
-            const int ru = rev[u] >> (tableBits - l);
-            const int p0 = u << h;
+            const int ru = rev[u] >> shift;
+            const int pu = u << high;
 
-            for (int v = 0; v < (1 << h); ++v)
+            for (int r = u + 1; r < (1 << l); ++r)
             {
-                const int p = p0 | v;
-                const int q = ((rev[v] >> (tableBits - h)) << l) | ru;
+                const int v = rev[r] >> shift;
+                const int qr = r << high;
 
-                if (p < q)
+                for (int m = 0; m < mids; ++m)
                 {
-                    const __m128d x = _mm_loadl_pd (_mm_setzero_pd(), reinterpret_cast<const double*> (a + 2 * p));
-                    const __m128d y = _mm_loadl_pd (_mm_setzero_pd(), reinterpret_cast<const double*> (a + 2 * q));
-                    _mm_storel_pd (reinterpret_cast<double*> (a + 2 * p), y);
-                    _mm_storel_pd (reinterpret_cast<double*> (a + 2 * q), x);
+                    const int p = pu | (m << l) | v;
+                    const int q = qr | (m << l) | ru;
+                    std::uint64_t x, y;
+                    std::memcpy (&x, c + p, 8);
+                    std::memcpy (&y, c + q, 8);
+                    std::memcpy (c + p, &y, 8);
+                    std::memcpy (c + q, &x, 8);
                 }
             }
         }
@@ -316,17 +327,15 @@ namespace
                 walkBlocks (n, a, w, tableN, plan, perStep * (step - 6), perStep * (step - 5));
 
             if (step == deepest + 10)           fftBitReverse (n, ip, a);
-            if (step == deepest + 11 && pair)   fftSeparatePair (n, a, b);
-            if (step == deepest + 12)           fftToGroups (a, n);
-            if (step == deepest + 13 && pair)   fftToGroups (b, n);
+            if (step == deepest + 11 && pair)   fftSeparatePair (n, a, b);  // separates and groups both
+            if (step == deepest + 12 && ! pair) fftToGroups (a, n);
         }
         else
         {
             const int deepest = plan.levels + 3;
 
-            if (step == 0)          fftGroupedReorder (a, n);
-            if (step == 1 && pair)  fftGroupedReorder (b, n);
-            if (step == 2 && pair)  fftCombinePair (n, a, b);
+            if (step == 0 && ! pair)  fftGroupedReorder (a, n);
+            if (step == 0 && pair)    fftCombinePair (n, a, b);  // un-groups both and combines
             if (step == 3)          fftFirstStageInverse (n, a, w, tableN);
 
             if (step >= 4 && step <= deepest)
@@ -396,7 +405,7 @@ void fftMakeBitReversal (int n, int* ip) noexcept
 
     if (points < 32)
     {
-        ip[2] = 0;
+        ip[2] = 0;  // the small sizes reorder without the table
         return;
     }
 
@@ -596,79 +605,224 @@ void fftToGroups (float* a, int n) noexcept
     }
 }
 
+namespace
+{
+    inline float& binRe (float* grouped, int k) noexcept { return grouped[8 * (k >> 2) + (k & 3)]; }
+    inline float& binIm (float* grouped, int k) noexcept { return grouped[8 * (k >> 2) + 4 + (k & 3)]; }
+
+    /** Full spectrum bins k and N - k from grouped bin k (0 < k < N/2): single A, or pair A + iB. */
+    template <bool pair>
+    inline void fullBins (float ar, float ai, float br, float bi, float* xk, float* xMirror) noexcept
+    {
+        if (pair)
+        {
+            xk[0] = ar - bi;       xk[1] = ai + br;
+            xMirror[0] = ar + bi;  xMirror[1] = br - ai;
+        }
+        else
+        {
+            juce::ignoreUnused (br, bi);
+            xk[0] = ar;       xk[1] = ai;
+            xMirror[0] = ar;  xMirror[1] = -ai;
+        }
+    }
+
+    /** Grouped half spectra of real signals (a, and b for a pair) -> full interleaved spectrum
+        of A (single) or A + iB (pair) in a. DC and N/2 are taken as real. */
+    template <bool pair>
+    void groupedToFull (int n, float* a, float* b) noexcept
+    {
+        const int points = n >> 1;
+        const int half = points >> 1;
+        const int groups = n / 16 + 1;
+
+        if (points <= 8)
+        {
+            float A[16], B[16] = {};
+            std::memcpy (A, a, sizeof (float) * (size_t) (8 * groups));
+            if (pair)
+                std::memcpy (B, b, sizeof (float) * (size_t) (8 * groups));
+
+            a[0] = binRe (A, 0);  a[1] = pair ? binRe (B, 0) : 0.0f;
+            if (half > 0)
+            {
+                a[2 * half] = binRe (A, half);
+                a[2 * half + 1] = pair ? binRe (B, half) : 0.0f;
+            }
+            for (int k = 1; k < half; ++k)
+                fullBins<pair> (binRe (A, k), binIm (A, k), binRe (B, k), binIm (B, k), a + 2 * k, a + 2 * (points - k));
+            return;
+        }
+
+        // The last group (bins N/2 .. N/2 + 3) is overwritten by the mirrors of the one before.
+        const float nyquistA = binRe (a, half);
+        const float nyquistB = pair ? binRe (b, half) : 0.0f;
+        float dummy[8] = {};
+        float* bOrDummy = pair ? b : dummy;
+
+        auto scalarGroup = [&] (int g)
+        {
+            float in[4][4];  // A re, A im, B re, B im of the group's four bins
+            for (int j = 0; j < 4; ++j)
+            {
+                const int k = 4 * g + j;
+                in[0][j] = binRe (a, k);  in[1][j] = binIm (a, k);
+                in[2][j] = pair ? binRe (bOrDummy, k) : 0.0f;
+                in[3][j] = pair ? binIm (bOrDummy, k) : 0.0f;
+            }
+            for (int j = 0; j < 4; ++j)
+            {
+                const int k = 4 * g + j;
+                if (k == 0)
+                {
+                    a[0] = in[0][0];
+                    a[1] = pair ? in[2][0] : 0.0f;
+                }
+                else
+                {
+                    fullBins<pair> (in[0][j], in[1][j], in[2][j], in[3][j], a + 2 * k, a + 2 * (points - k));
+                }
+            }
+        };
+
+        scalarGroup (0);
+
+        for (int g = 1; g <= points / 8 - 2; ++g)
+        {
+            const __m128 ar = _mm_loadu_ps (a + 8 * g);
+            const __m128 ai = _mm_loadu_ps (a + 8 * g + 4);
+            __m128 xr = ar, xi = ai, mr = ar, mi = _mm_sub_ps (_mm_setzero_ps(), ai);
+
+            if (pair)
+            {
+                const __m128 br = _mm_loadu_ps (b + 8 * g);
+                const __m128 bi = _mm_loadu_ps (b + 8 * g + 4);
+                xr = _mm_sub_ps (ar, bi);
+                xi = _mm_add_ps (ai, br);
+                mr = _mm_add_ps (ar, bi);
+                mi = _mm_sub_ps (br, ai);
+            }
+
+            _mm_storeu_ps (a + 8 * g, _mm_unpacklo_ps (xr, xi));
+            _mm_storeu_ps (a + 8 * g + 4, _mm_unpackhi_ps (xr, xi));
+
+            // Mirrors: lane j is bin N - 4g - j, so the lanes go in reverse.
+            const __m128 rr = _mm_shuffle_ps (mr, mr, _MM_SHUFFLE (0, 1, 2, 3));
+            const __m128 ri = _mm_shuffle_ps (mi, mi, _MM_SHUFFLE (0, 1, 2, 3));
+            _mm_storeu_ps (a + 2 * (points - 4 * g - 3), _mm_unpacklo_ps (rr, ri));
+            _mm_storeu_ps (a + 2 * (points - 4 * g - 1), _mm_unpackhi_ps (rr, ri));
+        }
+
+        scalarGroup (points / 8 - 1);
+        a[2 * half] = nyquistA;
+        a[2 * half + 1] = nyquistB;
+    }
+
+    /** Per bin of the separation: X(k) and X(N - k) -> A(k), B(k). */
+    inline void separateBin (float xr, float xi, float yr, float yi, float& ar, float& ai, float& br, float& bi) noexcept
+    {
+        ar = 0.5f * (xr + yr);
+        ai = 0.5f * (xi - yi);
+        br = 0.5f * (xi + yi);
+        bi = 0.5f * (yr - xr);
+    }
+} // namespace
+
 void fftGroupedReorder (float* a, int n) noexcept
 {
-    const int points = n >> 1;
-    const int groups = n / 16 + 1;
+    groupedToFull<false> (n, a, nullptr);
+}
 
-    float* g = a;
-    for (int i = 0; i < groups; ++i, g += 8)
-    {
-        const __m128 re = _mm_loadu_ps (g);
-        const __m128 im = _mm_loadu_ps (g + 4);
-        _mm_storeu_ps (g, _mm_unpacklo_ps (re, im));
-        _mm_storeu_ps (g + 4, _mm_unpackhi_ps (re, im));
-    }
-
-    // A real signal's spectrum: DC and N/2 are real, the upper half mirrors the lower one.
-    a[1] = 0.0f;
-    a[points + 1] = 0.0f;
-
-    for (int k = points / 2 + 1; k < points; ++k)
-    {
-        a[2 * k] = a[2 * (points - k)];
-        a[2 * k + 1] = -a[2 * (points - k) + 1];
-    }
+void fftCombinePair (int n, float* a, const float* b) noexcept
+{
+    groupedToFull<true> (n, a, const_cast<float*> (b));  // b is only read
 }
 
 void fftMergePair (int n, float* a, const float* b) noexcept
 {
-    for (int i = 0; i < n; i += 2)
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 t = _mm_shuffle_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i), _MM_SHUFFLE (2, 0, 2, 0));
+        _mm_storeu_ps (a + i, _mm_shuffle_ps (t, t, _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+    for (; i < n; i += 2)
         a[i + 1] = b[i];
 }
 
 void fftSeparatePair (int n, float* a, float* b) noexcept
 {
-    const int points = n >> 1;
-
     // X = A + iB with A, B the spectra of real signals: A(k) = (X(k) + conj X(N-k)) / 2,
-    // B(k) = (X(k) - conj X(N-k)) / 2i; DC and N/2 are real.
-    const float dcRe = a[0], dcIm = a[1];
-    a[0] = dcRe;  a[1] = 0.0f;
-    b[0] = dcIm;  b[1] = 0.0f;
+    // B(k) = (X(k) - conj X(N-k)) / 2i. Written straight into the grouped layout of a and b.
+    const int points = n >> 1;
+    const int groups = n / 16 + 1;
 
-    if (points >= 2)
+    auto scalarGroups = [&] (int firstGroup, int lastGroup, const float* x, int firstBin)
     {
-        const float nyRe = a[points], nyIm = a[points + 1];
-        a[points] = nyRe;  a[points + 1] = 0.0f;
-        b[points] = nyIm;  b[points + 1] = 0.0f;
+        for (int g = firstGroup; g <= lastGroup; ++g)
+        {
+            float out[4][4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const int k = (4 * g + j) & (points - 1);
+                const int m = (points - k) & (points - 1);
+                separateBin (x[2 * (k - firstBin)], x[2 * (k - firstBin) + 1], x[2 * (m - firstBin)], x[2 * (m - firstBin) + 1],
+                             out[0][j], out[1][j], out[2][j], out[3][j]);
+            }
+            for (int j = 0; j < 4; ++j)
+            {
+                a[8 * g + j] = out[0][j];  a[8 * g + 4 + j] = out[1][j];
+                b[8 * g + j] = out[2][j];  b[8 * g + 4 + j] = out[3][j];
+            }
+        }
+    };
+
+    if (points <= 8)
+    {
+        float x[16];
+        std::memcpy (x, a, sizeof (float) * (size_t) n);
+        scalarGroups (0, groups - 1, x, 0);
+        return;
     }
 
-    for (int k = 1; k < points / 2; ++k)
-    {
-        const int m = points - k;
-        const float xr = a[2 * k], xi = a[2 * k + 1];
-        const float yr = a[2 * m], yi = a[2 * m + 1];
-        const float ar = 0.5f * (xr + yr), ai = 0.5f * (xi - yi);
-        const float br = 0.5f * (xi + yi), bi = 0.5f * (yr - xr);
-        a[2 * k] = ar;  a[2 * k + 1] = ai;  a[2 * m] = ar;  a[2 * m + 1] = -ai;
-        b[2 * k] = br;  b[2 * k + 1] = bi;  b[2 * m] = br;  b[2 * m + 1] = -bi;
-    }
-}
+    scalarGroups (0, 0, a, 0);
 
-void fftCombinePair (int n, float* a, const float* b) noexcept
-{
-    for (int i = 0; i < n; i += 2)
+    for (int g = 1; g <= points / 8 - 2; ++g)
     {
-        const float ar = a[i], ai = a[i + 1];
-        a[i] = ar - b[i + 1];
-        a[i + 1] = ai + b[i];
+        const __m128 v0 = _mm_loadu_ps (a + 8 * g);
+        const __m128 v1 = _mm_loadu_ps (a + 8 * g + 4);
+        const __m128 m0 = _mm_loadu_ps (a + 2 * (points - 4 * g - 3));  // bins N-4g-3, N-4g-2
+        const __m128 m1 = _mm_loadu_ps (a + 2 * (points - 4 * g - 1));  // bins N-4g-1, N-4g
+        const __m128 xr = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 xi = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 yr = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (0, 2, 0, 2));
+        const __m128 yi = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (1, 3, 1, 3));
+        const __m128 half = _mm_set1_ps (0.5f);
+
+        _mm_storeu_ps (a + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xr, yr)));
+        _mm_storeu_ps (a + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (xi, yi)));
+        _mm_storeu_ps (b + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xi, yi)));
+        _mm_storeu_ps (b + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (yr, xr)));
     }
+
+    // The last two groups read each other's bins: take them from a copy.
+    const int firstBin = points / 2 - 4;
+    float x[18];
+    std::memcpy (x, a + 2 * firstBin, sizeof (x));
+    scalarGroups (points / 8 - 1, points / 8, x, firstBin);
 }
 
 void fftSplitPair (int n, float* a, float* b) noexcept
 {
-    for (int i = 0; i < n; i += 2)
+    const __m128 reOnly = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (a + i);
+        _mm_storeu_ps (b + i, _mm_and_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), reOnly));
+        _mm_storeu_ps (a + i, _mm_and_ps (v, reOnly));
+    }
+    for (; i < n; i += 2)
     {
         b[i] = a[i + 1];
         b[i + 1] = 0.0f;
@@ -682,14 +836,10 @@ void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
     fftMergePair (n, a, b);
     fftComplexForward (n, a, ip, w);
     fftSeparatePair (n, a, b);
-    fftToGroups (a, n);
-    fftToGroups (b, n);
 }
 
 void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
 {
-    fftGroupedReorder (a, n);
-    fftGroupedReorder (b, n);
     fftCombinePair (n, a, b);
     fftComplexInverse (n, a, ip, w);
     fftSplitPair (n, a, b);

@@ -102,6 +102,10 @@ void fftBitReverse (int n, const int* ip, float* a) noexcept;
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept;
 void fftFixedKernel16 (float* a, const float* w, int tableN) noexcept;
 void fftFixedKernel8 (float* a, const float* w, int tableN) noexcept;
+/** Pair helpers: b's samples into a's imaginary slots; the combined spectrum in a -> grouped
+    half spectra of both signals (separation and grouping in one pass); grouped A and B -> the
+    full interleaved spectrum of A + iB in a (un-grouping, mirroring and combining in one pass);
+    the inverse's imaginary parts -> b's real slots (imaginary slots of both left 0). */
 void fftMergePair (int n, float* a, const float* b) noexcept;
 void fftSeparatePair (int n, float* a, float* b) noexcept;
 void fftCombinePair (int n, float* a, const float* b) noexcept;
