@@ -85,7 +85,7 @@ namespace
             if (i < tailStartSamples + tailRampSamples)
                 ramp = (double) (i - tailStartSamples) / (double) tailRampSamples;
 
-            x[(size_t) i] += 0.02 * ramp * (2.0 * lowState * lowEnvelope + high * highEnvelope);
+            x[(size_t) i] += 0.02 * ramp * (lowState * lowEnvelope + high * highEnvelope);
             lowEnvelope *= lowBandDecay;
             highEnvelope *= highBandDecay;
         }
