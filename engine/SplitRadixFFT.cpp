@@ -14,7 +14,8 @@
 // floats (m/2 points) turns its block into four quarters, each the input of an m/8-point
 // transform whose outputs are X(4k), X(4k + 2), X(4k + 1) and X(4k + 3); so after all stages
 // the spectrum sits in bit-reversed order and one reordering pass puts it straight. Odd powers
-// of two end in 2-point butterflies inside the 8-point kernel.
+// of two take one radix-2 level before the last, 4-point level. Sizes up to 8 points are
+// transformed directly.
 //
 // The work is organised so that it can be cut into numbered steps: a first stage over the
 // whole array; then, above 512 floats, a chain of middle stages down the last quarter to a leaf
@@ -22,13 +23,12 @@
 // stages of whatever ancestors it is the first to reach (the tree step); then the reordering.
 //
 // The inverse transform is the forward one on conjugated data: the first stage conjugates its
-// input and the final reordering conjugates the output. The fixed 16- and 32-float sizes use the
-// forward kernel and reorder with the index negated instead.
+// input and the final reordering conjugates the output.
 //
-// Twiddle table: w[4k .. 4k+3] = cos, sin of theta and of 3 theta, theta = 2 pi k / Nt for
-// k < Nt/4, Nt being the points the table was made for; a stage over M points reads it with a
-// stride of Nt / M. ip[0] = Nt / 2 (the table serves n up to 4 ip[0] floats), ip[1] = 1,
-// ip[2] = bits H of the reversal table, ip[3 ..] = the H-bit reversals (only for Nt >= 32).
+// Twiddle table: one part per stage size m = 32 .. n floats at w + m/4 - 8, holding for each
+// four j the cosines, then the sines, of 2 pi j / (m/2) (n/2 - 8 floats in all); w^2j and w^3j
+// are computed from them. ip[0] = n/4 of the largest size made (the tables serve every n up to
+// 4 ip[0]), ip[1] = 1, ip[2] = bits H of the reversal table, ip[3 ..] = the H-bit reversals.
 
 namespace QCONVOLUTION4
 {
@@ -53,8 +53,6 @@ namespace
         return r;
     }
 
-    inline int tablePoints (const int* ip) noexcept { return ip[0] * 2; }
-
     /** The tables are made at set-up; a transform that finds them missing still gives the right
         result (they are made now), but the set-up missed a call. */
     inline void ensureTables (int n, int* ip, float* w) noexcept
@@ -67,7 +65,9 @@ namespace
     }
 
     //==========================================================================
-    // SSE helpers; vectors hold two interleaved complex numbers [re0, im0, re1, im1].
+    // SSE helpers. Between the first stage and the last level the data is in the grouped layout
+    // (blocks of [4 Re, 4 Im]), so the radix-4 stages need no shuffles; the first stage reads
+    // interleaved data and the last level writes it back interleaved.
 
     inline __m128 signMask (bool l0, bool l1, bool l2, bool l3) noexcept
     {
@@ -75,121 +75,151 @@ namespace
                                                 l1 ? (int) 0x80000000 : 0, l0 ? (int) 0x80000000 : 0));
     }
 
-    struct Masks
-    {
-        __m128 reNeg = signMask (true, false, true, false);   // negates the real parts
-        __m128 imNeg = signMask (false, true, false, true);   // negates the imaginary parts
-        __m128 hiNeg = signMask (false, false, true, true);   // negates the second complex number
-    };
-
-    inline __m128 cmul (__m128 v, __m128 w, __m128 reNeg) noexcept
-    {
-        const __m128 wr = _mm_shuffle_ps (w, w, _MM_SHUFFLE (2, 2, 0, 0));
-        const __m128 wi = _mm_shuffle_ps (w, w, _MM_SHUFFLE (3, 3, 1, 1));
-        const __m128 vs = _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1));
-        return _mm_add_ps (_mm_mul_ps (v, wr), _mm_xor_ps (_mm_mul_ps (vs, wi), reNeg));
-    }
-
-    /** i x v (the forward transform's quarter turn). */
+    /** i x v for vectors of two interleaved complex numbers. */
     inline __m128 mulI (__m128 v, __m128 reNeg) noexcept
     {
         return _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)), reNeg);
     }
 
-    /** One radix-4 stage over m floats (m >= 16): quarters become the inputs of the four
-        m/8-point transforms, twiddled by w^j, w^2j, w^3j. */
-    template <bool conjugateInput>
-    inline void radix4Stage (int m, float* a, const float* w, int tableN) noexcept
+    /** Stage twiddles of a stage over m floats: per four j, [cos x4, sin x4] of 2 pi j / (m/2). */
+    inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 4 - 8); }
+
+    /** Radix-4 stage over m floats (m >= 32) writing the grouped layout: the quarters become
+        the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). */
+    template <bool interleavedInput, bool conjugateInput>
+    inline void radix4Stage (int m, float* a, const float* w) noexcept
     {
-        const Masks masks;
-        const int q = m >> 2;                // floats per quarter
-        const int stride = 4 * (tableN / (m >> 1));
-        float* a0 = a;
-        float* a1 = a + q;
-        float* a2 = a + 2 * q;
-        float* a3 = a + 3 * q;
-        const float* wj = w;
+        const int q = m >> 2;  // floats per quarter
+        const float* t = stageTable (w, m);
+        const __m128 imNeg = _mm_set1_ps (-0.0f);
 
-        for (int f = 0; f < q; f += 4, wj += 2 * stride)
+        auto load = [imNeg] (const float* p, __m128& re, __m128& im)
         {
-            const __m128 t0 = _mm_loadu_ps (wj);
-            const __m128 t1 = _mm_loadu_ps (wj + stride);
-            const __m128 w1 = _mm_movelh_ps (t0, t1);
-            const __m128 w3 = _mm_movehl_ps (t1, t0);
-            const __m128 w2 = cmul (w1, w1, masks.reNeg);
-
-            __m128 x0 = _mm_loadu_ps (a0 + f);
-            __m128 x1 = _mm_loadu_ps (a1 + f);
-            __m128 x2 = _mm_loadu_ps (a2 + f);
-            __m128 x3 = _mm_loadu_ps (a3 + f);
-
-            if (conjugateInput)
+            if (interleavedInput)
             {
-                x0 = _mm_xor_ps (x0, masks.imNeg);
-                x1 = _mm_xor_ps (x1, masks.imNeg);
-                x2 = _mm_xor_ps (x2, masks.imNeg);
-                x3 = _mm_xor_ps (x3, masks.imNeg);
+                const __m128 v0 = _mm_loadu_ps (p);
+                const __m128 v1 = _mm_loadu_ps (p + 4);
+                re = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
+                im = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
+            }
+            else
+            {
+                re = _mm_loadu_ps (p);
+                im = _mm_loadu_ps (p + 4);
             }
 
-            const __m128 s02 = _mm_add_ps (x0, x2);
-            const __m128 d02 = _mm_sub_ps (x0, x2);
-            const __m128 s13 = _mm_add_ps (x1, x3);
-            const __m128 id13 = mulI (_mm_sub_ps (x1, x3), masks.reNeg);
+            if (conjugateInput)
+                im = _mm_xor_ps (im, imNeg);
+        };
 
-            _mm_storeu_ps (a0 + f, _mm_add_ps (s02, s13));
-            _mm_storeu_ps (a1 + f, cmul (_mm_sub_ps (s02, s13), w2, masks.reNeg));
-            _mm_storeu_ps (a2 + f, cmul (_mm_add_ps (d02, id13), w1, masks.reNeg));
-            _mm_storeu_ps (a3 + f, cmul (_mm_sub_ps (d02, id13), w3, masks.reNeg));
+        auto storeTwiddled = [] (float* p, __m128 re, __m128 im, __m128 c, __m128 s)
+        {
+            _mm_storeu_ps (p,     _mm_sub_ps (_mm_mul_ps (re, c), _mm_mul_ps (im, s)));
+            _mm_storeu_ps (p + 4, _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c)));
+        };
+
+        for (int f = 0; f < q; f += 8, t += 8)
+        {
+            const __m128 c1 = _mm_loadu_ps (t);
+            const __m128 s1 = _mm_loadu_ps (t + 4);
+            const __m128 cs = _mm_mul_ps (c1, s1);
+            const __m128 c2 = _mm_sub_ps (_mm_mul_ps (c1, c1), _mm_mul_ps (s1, s1));
+            const __m128 s2 = _mm_add_ps (cs, cs);
+            const __m128 c3 = _mm_sub_ps (_mm_mul_ps (c1, c2), _mm_mul_ps (s1, s2));
+            const __m128 s3 = _mm_add_ps (_mm_mul_ps (c1, s2), _mm_mul_ps (s1, c2));
+
+            __m128 x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
+            load (a + f, x0r, x0i);
+            load (a + q + f, x1r, x1i);
+            load (a + 2 * q + f, x2r, x2i);
+            load (a + 3 * q + f, x3r, x3i);
+
+            const __m128 t0r = _mm_add_ps (x0r, x2r), t0i = _mm_add_ps (x0i, x2i);
+            const __m128 t1r = _mm_sub_ps (x0r, x2r), t1i = _mm_sub_ps (x0i, x2i);
+            const __m128 t2r = _mm_add_ps (x1r, x3r), t2i = _mm_add_ps (x1i, x3i);
+            const __m128 t3r = _mm_sub_ps (x1r, x3r), t3i = _mm_sub_ps (x1i, x3i);
+
+            _mm_storeu_ps (a + f,     _mm_add_ps (t0r, t2r));
+            _mm_storeu_ps (a + f + 4, _mm_add_ps (t0i, t2i));
+            storeTwiddled (a + q + f,     _mm_sub_ps (t0r, t2r), _mm_sub_ps (t0i, t2i), c2, s2);  // X(4k+2)
+            storeTwiddled (a + 2 * q + f, _mm_sub_ps (t1r, t3i), _mm_add_ps (t1i, t3r), c1, s1);  // X(4k+1): t1 + i t3
+            storeTwiddled (a + 3 * q + f, _mm_add_ps (t1r, t3i), _mm_sub_ps (t1i, t3r), c3, s3);  // X(4k+3): t1 - i t3
         }
     }
 
-    /** 4-point transform, output in bit-reversed order (X0, X2, X1, X3). */
-    inline void butterfly4 (float* a, const Masks& masks) noexcept
+    /** The last level: a 4-point transform inside every group, written back interleaved in
+        bit-reversed order (X0, X2, X1, X3). */
+    inline void lastLevel (float* a, int groups) noexcept
     {
-        const __m128 v0 = _mm_loadu_ps (a);      // x0, x1
-        const __m128 v1 = _mm_loadu_ps (a + 4);  // x2, x3
-        const __m128 s = _mm_add_ps (v0, v1);    // t0 = x0 + x2, t2 = x1 + x3
-        const __m128 d = _mm_sub_ps (v0, v1);    // t1 = x0 - x2, t3 = x1 - x3
-        const __m128 sLo = _mm_movelh_ps (s, s);
-        const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), masks.hiNeg);
-        const __m128 dLo = _mm_movelh_ps (d, d);
-        const __m128 it3 = mulI (_mm_movehl_ps (d, d), masks.reNeg);
-        _mm_storeu_ps (a, _mm_add_ps (sLo, sHi));
-        _mm_storeu_ps (a + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, masks.hiNeg)));
+        const __m128 reNeg = signMask (true, false, true, false);
+        const __m128 hiNeg = signMask (false, false, true, true);
+
+        for (int g = 0; g < groups; ++g, a += 8)
+        {
+            const __m128 re = _mm_loadu_ps (a);
+            const __m128 im = _mm_loadu_ps (a + 4);
+            const __m128 v0 = _mm_unpacklo_ps (re, im);   // x0, x1
+            const __m128 v1 = _mm_unpackhi_ps (re, im);   // x2, x3
+            const __m128 s = _mm_add_ps (v0, v1);         // t0 = x0 + x2, t2 = x1 + x3
+            const __m128 d = _mm_sub_ps (v0, v1);         // t1 = x0 - x2, t3 = x1 - x3
+            const __m128 sLo = _mm_movelh_ps (s, s);
+            const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), hiNeg);
+            const __m128 dLo = _mm_movelh_ps (d, d);
+            const __m128 it3 = mulI (_mm_movehl_ps (d, d), reNeg);
+            _mm_storeu_ps (a, _mm_add_ps (sLo, sHi));
+            _mm_storeu_ps (a + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, hiNeg)));
+        }
     }
 
-    /** Two 2-point transforms on 8 floats. */
-    inline void butterfly2x2 (float* a, const Masks& masks) noexcept
+    /** Radix-2 level of odd powers of two: each 8-point block (two groups) becomes two 4-point
+        inputs, of X(2k) and of X(2k+1). */
+    inline void radix2Level (float* a, int blocks) noexcept
     {
-        for (int i = 0; i < 8; i += 4)
+        const float r = 0.70710678118654752f;
+        const __m128 c = _mm_setr_ps (1.0f, r, 0.0f, -r);
+        const __m128 s = _mm_setr_ps (0.0f, r, 1.0f, r);
+
+        for (int blk = 0; blk < blocks; ++blk, a += 16)
         {
-            const __m128 v = _mm_loadu_ps (a + i);
-            const __m128 lo = _mm_movelh_ps (v, v);
-            const __m128 hi = _mm_xor_ps (_mm_movehl_ps (v, v), masks.hiNeg);
-            _mm_storeu_ps (a + i, _mm_add_ps (lo, hi));
+            const __m128 g0r = _mm_loadu_ps (a),     g0i = _mm_loadu_ps (a + 4);
+            const __m128 g1r = _mm_loadu_ps (a + 8), g1i = _mm_loadu_ps (a + 12);
+            const __m128 dr = _mm_sub_ps (g0r, g1r), di = _mm_sub_ps (g0i, g1i);
+            _mm_storeu_ps (a,      _mm_add_ps (g0r, g1r));
+            _mm_storeu_ps (a + 4,  _mm_add_ps (g0i, g1i));
+            _mm_storeu_ps (a + 8,  _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s)));
+            _mm_storeu_ps (a + 12, _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c)));
+        }
+    }
+
+    /** Sizes up to 8 points: a direct transform (sign +1 forward, -1 inverse). */
+    template <bool inverse>
+    void smallTransform (int n, float* a) noexcept
+    {
+        const float r = 0.70710678118654752f;
+        static constexpr int eighths = 8;
+        const float c8[eighths] = { 1.0f, r, 0.0f, -r, -1.0f, -r, 0.0f, r };
+        const float s8[eighths] = { 0.0f, r, 1.0f, r, 0.0f, -r, -1.0f, -r };
+        const int points = n >> 1;
+        const int step = eighths / points;
+        float x[16];
+        std::memcpy (x, a, sizeof (float) * (size_t) n);
+
+        for (int k = 0; k < points; ++k)
+        {
+            float sr = 0.0f, si = 0.0f;
+            for (int j = 0; j < points; ++j)
+            {
+                const int e = ((j * k) % points) * step;
+                const float c = c8[e], sn = inverse ? -s8[e] : s8[e];
+                sr += x[2 * j] * c - x[2 * j + 1] * sn;
+                si += x[2 * j] * sn + x[2 * j + 1] * c;
+            }
+            a[2 * k] = sr;
+            a[2 * k + 1] = si;
         }
     }
 
     //==========================================================================
-    template <bool conjugate, bool negateIndex>
-    void reorderSmall (int n, float* a) noexcept
-    {
-        // 16- and 32-float sizes: out[k] = in[rev (k)] or, index negated, in[rev (-k mod N)].
-        const int points = n / 2;
-        const int bits = log2Of (points);
-        float tmp[32];
-
-        for (int i = 0; i < n; ++i)
-            tmp[i] = a[i];
-
-        for (int k = 0; k < points; ++k)
-        {
-            const int src = reverseBits (negateIndex ? (points - k) & (points - 1) : k, bits);
-            a[2 * k] = tmp[2 * src];
-            a[2 * k + 1] = conjugate ? -tmp[2 * src + 1] : tmp[2 * src + 1];
-        }
-    }
-
     template <bool conjugate>
     void bitReverseImpl (int n, const int* ip, float* a) noexcept
     {
@@ -239,32 +269,6 @@ namespace
         }
     }
 
-    /** 4-point transforms in natural order, forward (sign +1) or inverse. */
-    template <bool inverse>
-    void transform4 (float* a) noexcept
-    {
-        const float t0r = a[0] + a[4], t0i = a[1] + a[5];
-        const float t1r = a[0] - a[4], t1i = a[1] - a[5];
-        const float t2r = a[2] + a[6], t2i = a[3] + a[7];
-        const float t3r = a[2] - a[6], t3i = a[3] - a[7];
-        // i t3 forward, -i t3 inverse
-        const float ur = inverse ? t3i : -t3i;
-        const float ui = inverse ? -t3r : t3r;
-        a[0] = t0r + t2r;  a[1] = t0i + t2i;
-        a[2] = t1r + ur;   a[3] = t1i + ui;
-        a[4] = t0r - t2r;  a[5] = t0i - t2i;
-        a[6] = t1r - ur;   a[7] = t1i - ui;
-    }
-
-    void transform2 (float* a) noexcept
-    {
-        const float xr = a[0] - a[2], xi = a[1] - a[3];
-        a[0] += a[2];
-        a[1] += a[3];
-        a[2] = xr;
-        a[3] = xi;
-    }
-
     //==========================================================================
     /** The sliced plan of a transform of n > 512 floats. */
     struct Plan
@@ -285,15 +289,15 @@ namespace
         int blocks = 0;  // leaf blocks walked after the last one
     };
 
-    void walkBlocks (int n, float* a, const float* w, int tableN, const Plan& plan, int first, int end) noexcept
+    void walkBlocks (int n, float* a, const float* w, const Plan& plan, int first, int end) noexcept
     {
         end = juce::jmin (end, plan.blocks);
         for (int blk = first; blk < end; ++blk)
         {
             const int k = blk + 1;
             const int j = n - plan.leaf * k;
-            fftTree (plan.leaf, j, k, a, w, tableN);
-            fftLeaf (plan.leaf, a + j - plan.leaf, w, tableN);
+            fftTree (plan.leaf, j, k, a, w);
+            fftLeaf (plan.leaf, a + j - plan.leaf, w);
         }
     }
 
@@ -305,7 +309,6 @@ namespace
         jassert (leafBlocks == plan.blocks);
         juce::ignoreUnused (leafBlocks);
 
-        const int tableN = tablePoints (ip);
         const int perStep = (plan.blocks + 7) / 8;
         const bool pair = b != nullptr;
 
@@ -314,17 +317,17 @@ namespace
             const int deepest = plan.levels + 1;
 
             if (step == 0 && pair)  fftMergePair (n, a, b);
-            if (step == 1)          fftFirstStageForward (n, a, w, tableN);
+            if (step == 1)          fftFirstStageForward (n, a, w);
 
             if (step >= 2 && step <= deepest)
             {
                 const int m = n >> (2 * (step - 1));
-                fftMiddleStage (m, a + n - m, w, tableN);
+                fftMiddleStage (m, a + n - m, w);
             }
 
-            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w, tableN);
+            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w);
             if (step >= 6 && step <= 13)
-                walkBlocks (n, a, w, tableN, plan, perStep * (step - 6), perStep * (step - 5));
+                walkBlocks (n, a, w, plan, perStep * (step - 6), perStep * (step - 5));
 
             if (step == deepest + 10)           fftBitReverse (n, ip, a);
             if (step == deepest + 11 && pair)   fftSeparatePair (n, a, b);  // separates and groups both
@@ -336,17 +339,17 @@ namespace
 
             if (step == 0 && ! pair)  fftGroupedReorder (a, n);
             if (step == 0 && pair)    fftCombinePair (n, a, b);  // un-groups both and combines
-            if (step == 3)          fftFirstStageInverse (n, a, w, tableN);
+            if (step == 3)          fftFirstStageInverse (n, a, w);
 
             if (step >= 4 && step <= deepest)
             {
                 const int m = n >> (2 * (step - 3));
-                fftMiddleStage (m, a + n - m, w, tableN);
+                fftMiddleStage (m, a + n - m, w);
             }
 
-            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w, tableN);
+            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w);
             if (step >= 8 && step <= 15)
-                walkBlocks (n, a, w, tableN, plan, perStep * (step - 8), perStep * (step - 7));
+                walkBlocks (n, a, w, plan, perStep * (step - 8), perStep * (step - 7));
 
             if (step == deepest + 10)           fftBitReverseConjugate (n, ip, a);
             if (step == deepest + 11 && pair)   fftSplitPair (n, a, b);
@@ -384,18 +387,21 @@ void fftMakeTables (int n, int* ip, float* w) noexcept
 void fftMakeTwiddles (int n, int* ip, float* w) noexcept
 {
     juce::ignoreUnused (ip);
-    const int points = n >> 1;
-    // Angles in single precision, their cosines and sines in double.
-    const float delta = static_cast<float> (2.0 * juce::MathConstants<double>::pi / points);
 
-    for (int k = 0; k < points / 4; ++k)
+    // One table per stage size m = 32 .. n floats, laid out for four j at a time.
+    for (int m = 32; m <= n; m *= 2)
     {
-        const float theta = delta * static_cast<float> (k);
-        const float theta3 = delta * static_cast<float> (3 * k);
-        w[4 * k]     = static_cast<float> (std::cos (static_cast<double> (theta)));
-        w[4 * k + 1] = static_cast<float> (std::sin (static_cast<double> (theta)));
-        w[4 * k + 2] = static_cast<float> (std::cos (static_cast<double> (theta3)));
-        w[4 * k + 3] = static_cast<float> (std::sin (static_cast<double> (theta3)));
+        const int points = m >> 1;
+        float* t = w + (m / 4 - 8);
+        // Angles in single precision, their cosines and sines in double.
+        const float delta = static_cast<float> (2.0 * juce::MathConstants<double>::pi / points);
+
+        for (int j = 0; j < points / 4; ++j)
+        {
+            const double theta = static_cast<double> (delta * static_cast<float> (j));
+            t[8 * (j / 4) + (j % 4)]     = static_cast<float> (std::cos (theta));
+            t[8 * (j / 4) + 4 + (j % 4)] = static_cast<float> (std::sin (theta));
+        }
     }
 }
 
@@ -403,9 +409,9 @@ void fftMakeBitReversal (int n, int* ip) noexcept
 {
     const int points = n >> 1;
 
-    if (points < 32)
+    if (points < 16)
     {
-        ip[2] = 0;  // the small sizes reorder without the table
+        ip[2] = 0;  // the small sizes need no reordering
         return;
     }
 
@@ -416,40 +422,11 @@ void fftMakeBitReversal (int n, int* ip) noexcept
 }
 
 //==============================================================================
-void fftFirstStageForward (int n, float* a, const float* w, int tableN) noexcept
-{
-    radix4Stage<false> (n, a, w, tableN);
-}
+void fftFirstStageForward (int n, float* a, const float* w) noexcept  { radix4Stage<true, false> (n, a, w); }
+void fftFirstStageInverse (int n, float* a, const float* w) noexcept  { radix4Stage<true, true> (n, a, w); }
+void fftMiddleStage (int m, float* a, const float* w) noexcept        { radix4Stage<false, false> (m, a, w); }
 
-void fftFirstStageInverse (int n, float* a, const float* w, int tableN) noexcept
-{
-    radix4Stage<true> (n, a, w, tableN);
-}
-
-void fftMiddleStage (int m, float* a, const float* w, int tableN) noexcept
-{
-    radix4Stage<false> (m, a, w, tableN);
-}
-
-void fftFixedKernel16 (float* a, const float* w, int tableN) noexcept
-{
-    const Masks masks;
-    radix4Stage<false> (32, a, w, tableN);
-    butterfly4 (a, masks);
-    butterfly4 (a + 8, masks);
-    butterfly4 (a + 16, masks);
-    butterfly4 (a + 24, masks);
-}
-
-void fftFixedKernel8 (float* a, const float* w, int tableN) noexcept
-{
-    const Masks masks;
-    radix4Stage<false> (16, a, w, tableN);
-    butterfly2x2 (a, masks);
-    butterfly2x2 (a + 8, masks);
-}
-
-void fftLeaf (int m, float* a, const float* w, int tableN) noexcept
+void fftLeaf (int m, float* a, const float* w) noexcept
 {
     // The leaf's own top stage (over m) belongs to the tree step; the leaf does the rest.
     const int sub = m >> 2;
@@ -457,22 +434,27 @@ void fftLeaf (int m, float* a, const float* w, int tableN) noexcept
     for (int blk = 0; blk < 4; ++blk)
     {
         float* s = a + blk * sub;
-        radix4Stage<false> (sub, s, w, tableN);
+        fftMiddleStage (sub, s, w);
 
         if (m == 512)
+        {
             for (int c = 0; c < 4; ++c)
-                fftFixedKernel16 (s + 32 * c, w, tableN);
+                fftMiddleStage (32, s + 32 * c, w);
+        }
         else
-            for (int c = 0; c < 4; ++c)
-                fftFixedKernel8 (s + 16 * c, w, tableN);
+        {
+            radix2Level (s, sub / 16);
+        }
+
+        lastLevel (s, sub / 8);
     }
 }
 
-int fftTree (int m, int j, int k, float* a, const float* w, int tableN) noexcept
+int fftTree (int m, int j, int k, float* a, const float* w) noexcept
 {
     if ((k & 3) != 0)
     {
-        fftMiddleStage (m, a + j - m, w, tableN);
+        fftMiddleStage (m, a + j - m, w);
     }
     else
     {
@@ -482,40 +464,42 @@ int fftTree (int m, int j, int k, float* a, const float* w, int tableN) noexcept
             size <<= 2;
 
         for (; size >= m; size >>= 2)
-            fftMiddleStage (size, a + j - size, w, tableN);
+            fftMiddleStage (size, a + j - size, w);
     }
 
     return 1;
 }
 
-void fftRecursive (int n, float* a, const float* w, int tableN) noexcept
+void fftRecursive (int n, float* a, const float* w) noexcept
 {
     int m = n;
     while (m > slicedLimitFloats)
     {
         m >>= 2;
-        fftMiddleStage (m, a + n - m, w, tableN);
+        fftMiddleStage (m, a + n - m, w);
     }
 
-    fftLeaf (m, a + n - m, w, tableN);
+    fftLeaf (m, a + n - m, w);
 
     int k = 0;
     for (int j = n - m; j > 0; j -= m)
     {
         ++k;
-        fftTree (m, j, k, a, w, tableN);
-        fftLeaf (m, a + j - m, w, tableN);
+        fftTree (m, j, k, a, w);
+        fftLeaf (m, a + j - m, w);
     }
 }
 
-void fftRadix4Small (int n, float* a, const float* w, int tableN) noexcept
+void fftRadix4Small (int n, float* a, const float* w) noexcept
 {
-    const int sub = n >> 2;
-    for (int blk = 0; blk < 4; ++blk)
-    {
-        if (sub == 32) fftFixedKernel16 (a + blk * sub, w, tableN);
-        else           fftFixedKernel8 (a + blk * sub, w, tableN);
-    }
+    // After the first stage of n = 32 .. 128 floats.
+    if (n == 128)
+        for (int c = 0; c < 4; ++c)
+            fftMiddleStage (32, a + 32 * c, w);
+    else if (n == 64)
+        radix2Level (a, 4);
+
+    lastLevel (a, n / 8);
 }
 
 void fftBitReverse (int n, const int* ip, float* a) noexcept            { bitReverseImpl<false> (n, ip, a); }
@@ -525,71 +509,39 @@ void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept   { bitRev
 void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
 {
     ensureTables (n, ip, w);
-    const int tableN = tablePoints (ip);
 
-    if (n > 32)
+    if (n <= 16)
     {
-        fftFirstStageForward (n, a, w, tableN);
+        smallTransform<false> (n, a);
+        return;
+    }
 
-        if (n > 512)       fftRecursive (n, a, w, tableN);
-        else if (n > 128)  fftLeaf (n, a, w, tableN);
-        else               fftRadix4Small (n, a, w, tableN);
+    fftFirstStageForward (n, a, w);
 
-        fftBitReverse (n, ip, a);
-    }
-    else if (n == 32)
-    {
-        fftFixedKernel16 (a, w, tableN);
-        reorderSmall<false, false> (n, a);
-    }
-    else if (n == 16)
-    {
-        fftFixedKernel8 (a, w, tableN);
-        reorderSmall<false, false> (n, a);
-    }
-    else if (n == 8)
-    {
-        transform4<false> (a);
-    }
-    else if (n == 4)
-    {
-        transform2 (a);
-    }
+    if (n > 512)       fftRecursive (n, a, w);
+    else if (n > 128)  fftLeaf (n, a, w);
+    else               fftRadix4Small (n, a, w);
+
+    fftBitReverse (n, ip, a);
 }
 
 void fftComplexInverse (int n, float* a, int* ip, float* w) noexcept
 {
     ensureTables (n, ip, w);
-    const int tableN = tablePoints (ip);
 
-    if (n > 32)
+    if (n <= 16)
     {
-        fftFirstStageInverse (n, a, w, tableN);
+        smallTransform<true> (n, a);
+        return;
+    }
 
-        if (n > 512)       fftRecursive (n, a, w, tableN);
-        else if (n > 128)  fftLeaf (n, a, w, tableN);
-        else               fftRadix4Small (n, a, w, tableN);
+    fftFirstStageInverse (n, a, w);
 
-        fftBitReverseConjugate (n, ip, a);
-    }
-    else if (n == 32)
-    {
-        fftFixedKernel16 (a, w, tableN);
-        reorderSmall<false, true> (n, a);
-    }
-    else if (n == 16)
-    {
-        fftFixedKernel8 (a, w, tableN);
-        reorderSmall<false, true> (n, a);
-    }
-    else if (n == 8)
-    {
-        transform4<true> (a);
-    }
-    else if (n == 4)
-    {
-        transform2 (a);
-    }
+    if (n > 512)       fftRecursive (n, a, w);
+    else if (n > 128)  fftLeaf (n, a, w);
+    else               fftRadix4Small (n, a, w);
+
+    fftBitReverseConjugate (n, ip, a);
 }
 
 //==============================================================================

@@ -91,17 +91,15 @@ void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, fl
 
 void fftMakeBitReversal (int n, int* ip) noexcept;
 void fftMakeTwiddles (int n, int* ip, float* w) noexcept;
-void fftFirstStageForward (int n, float* a, const float* w, int tableN) noexcept;
-void fftFirstStageInverse (int n, float* a, const float* w, int tableN) noexcept;
-void fftMiddleStage (int m, float* a, const float* w, int tableN) noexcept;
-void fftRecursive (int n, float* a, const float* w, int tableN) noexcept;
-int  fftTree (int m, int j, int k, float* a, const float* w, int tableN) noexcept;
-void fftLeaf (int m, float* a, const float* w, int tableN) noexcept;
-void fftRadix4Small (int n, float* a, const float* w, int tableN) noexcept;
+void fftFirstStageForward (int n, float* a, const float* w) noexcept;
+void fftFirstStageInverse (int n, float* a, const float* w) noexcept;
+void fftMiddleStage (int m, float* a, const float* w) noexcept;
+void fftRecursive (int n, float* a, const float* w) noexcept;
+int  fftTree (int m, int j, int k, float* a, const float* w) noexcept;
+void fftLeaf (int m, float* a, const float* w) noexcept;
+void fftRadix4Small (int n, float* a, const float* w) noexcept;
 void fftBitReverse (int n, const int* ip, float* a) noexcept;
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept;
-void fftFixedKernel16 (float* a, const float* w, int tableN) noexcept;
-void fftFixedKernel8 (float* a, const float* w, int tableN) noexcept;
 /** Pair helpers: b's samples into a's imaginary slots; the combined spectrum in a -> grouped
     half spectra of both signals (separation and grouping in one pass); grouped A and B -> the
     full interleaved spectrum of A + iB in a (un-grouping, mirroring and combining in one pass);
