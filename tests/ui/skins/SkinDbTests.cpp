@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/PluginProperties.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/skins/DefaultColourTable.h"
 #include "tests/ui/skins/StandardSkinTable.h"
@@ -370,6 +371,26 @@ TEST (SkinDb, appearanceRoundTripKeepsUserPresetsAndDropsStoredFactoryPresets)
     EXPECT_EQ (db->getColour (Ids::Diagram_Lines, {}).getARGB(), 0xff000000u);
     EXPECT_FALSE (entryFor (db, "Diagram_Lines")->colourInitialized);
     EXPECT_EQ (store.getLastPresetSelected(), "");
+}
+
+TEST (SkinDb, appearanceSurvivesTheProductSettingsFile)
+{
+    juce::TemporaryFile root;
+    const auto descriptor = productDescriptor();
+    {
+        PluginProperties properties ("ZEP2 Processor", "Velmora", root.getFile());
+        SkinDb db;
+        constructProcessor (db, &properties.getPropertiesFile());
+        db->getPresetStore (descriptor).addPreset (db->createSkinTree (descriptor), "Mine & \"quoted\" <one>");
+        db->saveAppearance (descriptor, properties.getPropertiesFile());
+    }
+
+    PluginProperties properties ("ZEP2 Processor", "Velmora", root.getFile());
+    EXPECT_EQ (properties.getLoadError(), "");
+    SkinDb db;
+    constructProcessor (db, &properties.getPropertiesFile());
+    EXPECT_EQ (presetNames (db->getPresetStore (descriptor)), juce::StringArray ({ "Mine & \"quoted\" <one>" }));
+    root.getFile().deleteRecursively();
 }
 
 TEST (SkinDb, appearanceIsReadOncePerDatabaseLife)
