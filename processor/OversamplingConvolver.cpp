@@ -1,40 +1,53 @@
 #include "processor/OversamplingConvolver.h"
 
+#include "engine/Convolvers.h"
+
 namespace ZaVoz
 {
 namespace
 {
-/** Keeps the designed impulse and the set-up. The oversampling stage has no audio path in this
-    system (it only designs, sizes and reports latency), so holding the filter is all it needs
-    of a convolver here. */
-class ImpulseHoldingConvolver final : public OversamplingConvolver
+/** The engine's convolvers: `TimeConvolution` for short filters, `OptimizedConvolution` (the
+    partitioned, zero-latency one) for long ones. */
+class EngineConvolver final : public OversamplingConvolver
 {
 public:
-    explicit ImpulseHoldingConvolver (int typeToUse) : type (typeToUse) {}
-
-    int getType() const noexcept override { return type; }
-
-    int init (int numInputs, int numOutputs, std::unique_ptr<juce::AudioBuffer<float>> newImpulse) override
+    explicit EngineConvolver (int type)
     {
-        if (numInputs < 0 || numOutputs < 0 || newImpulse == nullptr)
-            return -18;
-
-        impulse = std::move (newImpulse);
-        return 0;
+        if (type == optimised)
+            convolution = std::make_unique<OptimizedConvolution>();
+        else
+            convolution = std::make_unique<TimeConvolution>();
     }
 
-    void reset() override {}
+    int getType() const noexcept override { return convolution->getType(); }
 
-    const juce::AudioBuffer<float>* getImpulse() const noexcept override { return impulse.get(); }
+    int init (int numInputs, int numOutputs, std::unique_ptr<juce::AudioBuffer<float>> impulse) override
+    {
+        if (impulse == nullptr)
+            return -18;
+
+        // The convolver takes the impulse whether or not it succeeds; no routing: input i is
+        // filtered by the one impulse channel into output i.
+        if (convolution->init (numInputs, numOutputs, impulse.release(), nullptr))
+            return 0;
+
+        if (auto* optimisedConvolution = dynamic_cast<OptimizedConvolution*> (convolution.get()))
+            return optimisedConvolution->getErrorCode() != 0 ? optimisedConvolution->getErrorCode() : -1;
+
+        return -1;
+    }
+
+    void reset() override { convolution->reset(); }
+
+    const juce::AudioBuffer<float>* getImpulse() override { return convolution->getImpulse(); }
 
 private:
-    const int type;
-    std::unique_ptr<juce::AudioBuffer<float>> impulse;
+    std::unique_ptr<Convolution> convolution;
 };
 }
 
 std::unique_ptr<OversamplingConvolver> OversamplingConvolver::createDefault (int type)
 {
-    return std::make_unique<ImpulseHoldingConvolver> (type);
+    return std::make_unique<EngineConvolver> (type);
 }
 }

@@ -30,11 +30,12 @@ public:
     virtual void reset() = 0;
 
     /** The impulse handed to the last `init`, or null. */
-    virtual const juce::AudioBuffer<float>* getImpulse() const noexcept = 0;
+    virtual const juce::AudioBuffer<float>* getImpulse() = 0;
 
     using Factory = std::function<std::unique_ptr<OversamplingConvolver> (int type)>;
 
-    /** The factory the oversampling stage uses unless it is given another. */
+    /** The factory the oversampling stage uses unless it is given another: the engine's
+        TimeConvolution (time) or OptimizedConvolution (optimised). */
     static std::unique_ptr<OversamplingConvolver> createDefault (int type);
 };
 }
