@@ -1,6 +1,7 @@
 // The benchmark executable's entry point. Runs everything as Google Benchmark normally does, then
 // prints, for every benchmark named "..._Zep2..." that has a twin named "..._Fftw..." in the
-// same run, the ratio of their real times (ours / reference; below 1 means we are faster).
+// same run, the ratio of their CPU times per iteration (ours / reference; below 1 means we are
+// faster). CPU time rather than wall time, so that a busy machine skews the ratio less.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ public:
 
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime()
+                nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime()
                                                      * benchmark::GetTimeUnitMultiplier (benchmark::kNanosecond)
                                                      / benchmark::GetTimeUnitMultiplier (run.time_unit);
     }
@@ -43,7 +44,7 @@ public:
 
             if (! header)
             {
-                std::printf ("\n%-44s %12s %12s %8s\n", "ours / reference", "ours ns", "ref ns", "ratio");
+                std::printf ("\n%-44s %12s %12s %8s\n", "ours / reference", "ours cpu ns", "ref cpu ns", "ratio");
                 header = true;
             }
 
@@ -52,7 +53,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> nanoseconds;  // per iteration, real time
+    std::map<std::string, double> nanoseconds;  // CPU time per iteration
 };
 } // namespace
 

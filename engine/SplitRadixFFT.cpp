@@ -25,9 +25,9 @@
 // The inverse transform is the forward one on conjugated data: the first stage conjugates its
 // input and the final reordering conjugates the output.
 //
-// Twiddle table: one part per stage size m = 32 .. n floats at w + m/4 - 8, holding for each
-// four j the cosines, then the sines, of 2 pi j / (m/2) (n/2 - 8 floats in all); w^2j and w^3j
-// are computed from them. ip[0] = n/4 of the largest size made (the tables serve every n up to
+// Twiddle table: one part per stage size m = 32 .. n floats at w + m/2 - 16, holding for each
+// four j the cosines and sines of w^j and of w^3j, w = exp (2 pi i / (m/2)) (n - 16 floats in
+// all); w^2j is computed from w^j. ip[0] = n/4 of the largest size made (the tables serve every n up to
 // 4 ip[0]), ip[1] = 1, ip[2] = bits H of the reversal table, ip[3 ..] = the H-bit reversals.
 
 namespace QCONVOLUTION4
@@ -81,8 +81,9 @@ namespace
         return _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)), reNeg);
     }
 
-    /** Stage twiddles of a stage over m floats: per four j, [cos x4, sin x4] of 2 pi j / (m/2). */
-    inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 4 - 8); }
+    /** Twiddles of a stage over m floats: per four j, [cos x4, sin x4] of w^j and of w^3j,
+        w = exp (2 pi i / (m/2)). */
+    inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 2 - 16); }
 
     /** Radix-4 stage over m floats (m >= 32) writing the grouped layout: the quarters become
         the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). */
@@ -118,15 +119,15 @@ namespace
             _mm_storeu_ps (p + 4, _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c)));
         };
 
-        for (int f = 0; f < q; f += 8, t += 8)
+        for (int f = 0; f < q; f += 8, t += 16)
         {
             const __m128 c1 = _mm_loadu_ps (t);
             const __m128 s1 = _mm_loadu_ps (t + 4);
+            const __m128 c3 = _mm_loadu_ps (t + 8);
+            const __m128 s3 = _mm_loadu_ps (t + 12);
             const __m128 cs = _mm_mul_ps (c1, s1);
             const __m128 c2 = _mm_sub_ps (_mm_mul_ps (c1, c1), _mm_mul_ps (s1, s1));
             const __m128 s2 = _mm_add_ps (cs, cs);
-            const __m128 c3 = _mm_sub_ps (_mm_mul_ps (c1, c2), _mm_mul_ps (s1, s2));
-            const __m128 s3 = _mm_add_ps (_mm_mul_ps (c1, s2), _mm_mul_ps (s1, c2));
 
             __m128 x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
             load (a + f, x0r, x0i);
@@ -369,7 +370,7 @@ int fftBufferFloats (int n) noexcept
 }
 
 int fftWorkInts (int n) noexcept     { return juce::jmax (n / 2, 4); }
-int fftTableFloats (int n) noexcept  { return juce::jmax (n / 2, 4); }
+int fftTableFloats (int n) noexcept  { return juce::jmax (n, 4); }
 
 void fftMakeTables (int n, int* ip, float* w) noexcept
 {
@@ -392,15 +393,19 @@ void fftMakeTwiddles (int n, int* ip, float* w) noexcept
     for (int m = 32; m <= n; m *= 2)
     {
         const int points = m >> 1;
-        float* t = w + (m / 4 - 8);
+        float* t = w + (m / 2 - 16);
         // Angles in single precision, their cosines and sines in double.
         const float delta = static_cast<float> (2.0 * juce::MathConstants<double>::pi / points);
 
         for (int j = 0; j < points / 4; ++j)
         {
             const double theta = static_cast<double> (delta * static_cast<float> (j));
-            t[8 * (j / 4) + (j % 4)]     = static_cast<float> (std::cos (theta));
-            t[8 * (j / 4) + 4 + (j % 4)] = static_cast<float> (std::sin (theta));
+            const double theta3 = static_cast<double> (delta * static_cast<float> (3 * j));
+            float* e = t + 16 * (j / 4) + (j % 4);
+            e[0]  = static_cast<float> (std::cos (theta));
+            e[4]  = static_cast<float> (std::sin (theta));
+            e[8]  = static_cast<float> (std::cos (theta3));
+            e[12] = static_cast<float> (std::sin (theta3));
         }
     }
 }

@@ -38,8 +38,8 @@ bool fftIsValidSize (int n) noexcept;
 /** Floats a data buffer needs for n: the grouped layout's N/8 + 1 groups never exceed it. */
 int fftBufferFloats (int n) noexcept;
 
-/** ints of the work array / floats of the twiddle table for transforms up to n floats
-    (n/2 each, at least 4). */
+/** ints of the work array (n/2) / floats of the twiddle table (n) for transforms up to n
+    floats; at least 4 each. */
 int fftWorkInts (int n) noexcept;
 int fftTableFloats (int n) noexcept;
 
