@@ -1,0 +1,248 @@
+// The product's convolution workload on three convolvers: stereo in, a 4-channel impulse of
+// 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R), host blocks of 64,
+// 256 and 1024 samples at 48 kHz.
+//
+// Zep2: OptimizedConvolution with that routing (zero latency), as a kernel drives it.
+// Zita: zita-convolver, smallest partition = block, largest 8192, process (sync = true) so its
+//       worker threads always finish their share; their CPU counts (process CPU time).
+// Juce: two stereo juce::dsp::Convolution instances with Latency {0}, one fed L on both
+//       channels with impulse channels 0/1, the other R with 2/3, summed.
+//
+// Every figure is process CPU time (all threads) per second of audio. The last benchmark,
+// Convolution_Summary, prints the table and the ratios of this engine to the other two.
+
+#include "engine/Convolvers.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+#include <zita-convolver.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int impulseLength = 24006;
+constexpr int blockSizes[] = { 64, 256, 1024 };
+
+/** CPU seconds per audio second, by convolver name and block size (the last run counts). */
+std::map<std::string, std::map<int, double>>& results()
+{
+    static std::map<std::string, std::map<int, double>> r;
+    return r;
+}
+
+double processCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
+}
+
+/** A decaying noise impulse of the built-in impulse's size: the cost does not depend on content. */
+juce::AudioBuffer<float> makeImpulse()
+{
+    juce::AudioBuffer<float> ir (4, impulseLength);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < impulseLength; ++i)
+            ir.setSample (c, i, dist (rng) * std::exp (-4.0f * (float) i / (float) impulseLength));
+
+    return ir;
+}
+
+juce::AudioBuffer<float> makeInput (int numSamples)
+{
+    juce::AudioBuffer<float> in (2, numSamples);
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            in.setSample (c, i, dist (rng));
+
+    return in;
+}
+
+/** Runs block until the benchmark stops and records CPU seconds per audio second. */
+template <typename Block>
+void measure (benchmark::State& state, const char* name, int blockSize, Block&& block)
+{
+    const double cpuStart = processCpuSeconds();
+    long long blocks = 0;
+
+    for (auto _ : state)
+    {
+        block();
+        ++blocks;
+    }
+
+    const double audioSeconds = (double) blocks * blockSize / sampleRate;
+    const double perAudioSecond = (processCpuSeconds() - cpuStart) / audioSeconds;
+    state.counters["cpu_s_per_audio_s"] = perAudioSecond;
+    results()[name][blockSize] = perAudioSecond;
+}
+
+//==============================================================================
+void Convolution_Zep2 (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const auto ir = makeImpulse();
+    const auto input = makeInput (blockSize);
+    juce::AudioBuffer<float> output (2, blockSize);
+
+    ZaVoz::OptimizedConvolution conv;
+    auto* routing = new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } };
+
+    if (! conv.init (2, 2, new juce::AudioBuffer<float> (ir), routing))
+    {
+        state.SkipWithError ("init failed");
+        return;
+    }
+
+    measure (state, "Zep2", blockSize, [&]
+    {
+        conv.process (blockSize, input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), true);
+        benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
+    });
+}
+
+void Convolution_Zita (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto ir = makeImpulse();
+    const auto input = makeInput (blockSize);
+
+    Convproc conv;
+    if (conv.configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) != 0)
+    {
+        state.SkipWithError ("configure failed");
+        return;
+    }
+
+    const int paths[4][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 0, 2 }, { 1, 1, 3 } }; // in, out, impulse channel
+    for (const auto& p : paths)
+        conv.impdata_create ((uint32_t) p[0], (uint32_t) p[1], 1, ir.getWritePointer (p[2]), 0, impulseLength);
+
+    if (conv.start_process (0, SCHED_OTHER) != 0)
+    {
+        state.SkipWithError ("start_process failed");
+        return;
+    }
+
+    measure (state, "Zita", blockSize, [&]
+    {
+        std::memcpy (conv.inpdata (0), input.getReadPointer (0), sizeof (float) * (size_t) blockSize);
+        std::memcpy (conv.inpdata (1), input.getReadPointer (1), sizeof (float) * (size_t) blockSize);
+        conv.process (true);
+        benchmark::DoNotOptimize (conv.outdata (0)[0]);
+        benchmark::DoNotOptimize (conv.outdata (1)[0]);
+    });
+
+    conv.stop_process();
+    while (! conv.check_stop())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    conv.cleanup();
+}
+
+void Convolution_Juce (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const auto ir = makeImpulse();
+    const auto input = makeInput (blockSize);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+
+    juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
+    juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
+    juce::AudioBuffer<float> left (2, blockSize), right (2, blockSize), output (2, blockSize);
+
+    for (auto* c : { &fromLeft, &fromRight })
+    {
+        c->prepare (spec);
+        const int first = c == &fromLeft ? 0 : 2;
+        juce::AudioBuffer<float> pair (2, impulseLength);
+        pair.copyFrom (0, 0, ir, first, 0, impulseLength);
+        pair.copyFrom (1, 0, ir, first + 1, 0, impulseLength);
+        c->loadImpulseResponse (std::move (pair), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    }
+
+    // The impulses are loaded in the background and taken up by process.
+    for (int tries = 0; tries < 2000 && (fromLeft.getCurrentIRSize() != impulseLength
+                                         || fromRight.getCurrentIRSize() != impulseLength); ++tries)
+    {
+        juce::dsp::AudioBlock<float> block (left);
+        fromLeft.process (juce::dsp::ProcessContextReplacing<float> (block));
+        juce::dsp::AudioBlock<float> block2 (right);
+        fromRight.process (juce::dsp::ProcessContextReplacing<float> (block2));
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    if (fromLeft.getCurrentIRSize() != impulseLength || fromRight.getCurrentIRSize() != impulseLength)
+    {
+        state.SkipWithError ("impulse not loaded");
+        return;
+    }
+
+    measure (state, "Juce", blockSize, [&]
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            left.copyFrom (c, 0, input, 0, 0, blockSize);
+            right.copyFrom (c, 0, input, 1, 0, blockSize);
+        }
+
+        juce::dsp::AudioBlock<float> l (left), r (right);
+        fromLeft.process (juce::dsp::ProcessContextReplacing<float> (l));
+        fromRight.process (juce::dsp::ProcessContextReplacing<float> (r));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            output.copyFrom (c, 0, left, c, 0, blockSize);
+            output.addFrom (c, 0, right, c, 0, blockSize);
+        }
+
+        benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
+    });
+}
+
+void Convolution_Summary (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (state.iterations());
+
+    static bool printed = false;
+    if (printed)
+        return;
+    printed = true;
+
+    auto& r = results();
+    std::printf ("\nCPU seconds per second of audio (48 kHz, stereo, 4-channel impulse of %d samples, true stereo)\n",
+                 impulseLength);
+    std::printf ("%6s %12s %12s %12s %12s %12s\n", "block", "Zep2", "Zita", "Juce", "Zep2/Zita", "Zep2/Juce");
+
+    for (int b : blockSizes)
+    {
+        auto value = [&] (const char* name) { auto it = r[name].find (b); return it == r[name].end() ? 0.0 : it->second; };
+        const double ours = value ("Zep2"), zita = value ("Zita"), juce = value ("Juce");
+        std::printf ("%6d %12.5f %12.5f %12.5f %12.2f %12.2f\n", b, ours, zita, juce,
+                     zita > 0.0 ? ours / zita : 0.0, juce > 0.0 ? ours / juce : 0.0);
+    }
+
+    std::printf ("Goal: Zep2/Zita <= 1.00 and Zep2/Juce <= 0.25 at every block size.\n\n");
+}
+} // namespace
+
+BENCHMARK (Convolution_Zep2)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_Zita)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_Juce)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_Summary)->Iterations (1);
