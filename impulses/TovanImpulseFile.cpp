@@ -148,6 +148,12 @@ bool TovanImpulseFile::readBinaryFile (const juce::String& path)
         return false;
     }
 
+    return readBinaryStream (stream);
+}
+
+bool TovanImpulseFile::readBinaryStream (juce::InputStream& stream)
+{
+    const juce::ScopedLock sl (lock);
     log << "Read Header";
     auto newHeader = readImpulseFileHeader (stream);
 

@@ -34,6 +34,10 @@ public:
     bool load (const juce::String& path);
 
     bool readBinaryFile (const juce::String& path);
+
+    /** The body of readBinaryFile, from the header on, on any stream (log and error are not
+        cleared here). */
+    bool readBinaryStream (juce::InputStream& stream);
     bool importAudioFile (const juce::String& path);
 
     /** Reads one "BLOCK": its size string must be digits only and no larger than what the
