@@ -54,13 +54,19 @@ TEST (VuMeterSource, ballisticsAreTheSameForEveryRateAndBlockSize)
 
             // The peak falls to a tenth per second (-20 dB/s).
             if (std::abs (seconds - 1.0) < 0.5 * c.blockSize / c.sampleRate)
+            {
                 EXPECT_NEAR (source.getPeak (0), std::pow (0.1, seconds), std::pow (0.1, seconds) * 1e-3);
+            }
 
             // The held peak stays for 2 s, then falls once per block.
             if (n < blocksUntilHoldFalls)
+            {
                 ASSERT_EQ (source.getHold (0), 1.0f) << "block " << n;
+            }
             else
+            {
                 EXPECT_FLOAT_EQ (source.getHold (0), source.getHoldDecayPerBlock());
+            }
         }
 
         // After the hold, about -6 dB per second.
@@ -121,7 +127,9 @@ TEST (VuMeterSource, channelCountIsBoundedBySlotsBufferAndRequest)
             EXPECT_EQ (source.getPeak (ch), ch < c.expected ? 0.25f : 0.0f) << ch;
         EXPECT_EQ (source.getMaxPeak(), c.expected > 0 ? 0.25f : 0.0f);
         if (c.expected < 2)
+        {
             EXPECT_EQ (source.getCorrelation(), 0.0f);
+        }
         EXPECT_EQ (source.getHoldSamples(), 96000); // coefficients follow the stream regardless
     }
 }
