@@ -89,7 +89,10 @@ void ConvolutionPluginV2_MainData::releaseResources()
 ZNKernel* ConvolutionPluginV2_MainData::stampKernel (ZNKernel* kernel) noexcept
 {
     if (kernel != nullptr)
+    {
         kernel->setSource (this, preparedSampleRate.load(), preparedInputs.load(), preparedOutputs.load());
+        kernelsCreated.fetch_add (1, std::memory_order_acq_rel);
+    }
 
     return kernel;
 }

@@ -106,6 +106,9 @@ public:
     float getAutoGain() const noexcept { return autoGain.load (std::memory_order_acquire); }
     bool getKernelStatus() const noexcept { return kernelStatus.load (std::memory_order_relaxed); }
 
+    /** Any thread: kernels handed out by createKernel and createKernelWithoutAllocation so far. */
+    int getNumKernelsCreated() const noexcept { return kernelsCreated.load (std::memory_order_acquire); }
+
     //==============================================================================
     // Direct access for the product, the kernels and the editor.
 
@@ -147,6 +150,7 @@ private:
     std::int64_t analysisFingerprint = 0;                 // key of the last analysis; under the main-data lock
     bool analysed = false;                                // an analysis has succeeded; under the main-data lock
     std::atomic<bool> kernelStatus { true };              // the current kernel's build succeeded
+    std::atomic<int> kernelsCreated { 0 };                // kernels handed out
 
     std::atomic<bool> prepared { false };                 // prepareToPlay ran and no release since
     std::atomic<double> preparedSampleRate { 0.0 };       // the set-up of the last preparation
