@@ -11,9 +11,9 @@ Settings::Settings (juce::Identifier treeType)
 
 Settings::~Settings()
 {
-    const juce::ScopedLock sl (getLock());
+    // No lock: a child's lock belongs to its parent, which may be gone by now. Nobody may use a
+    // node while it is destroyed.
     tree.removeListener (this);
-    tree = juce::ValueTree();
 }
 
 juce::Identifier Settings::getType() const
