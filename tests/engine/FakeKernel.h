@@ -252,7 +252,11 @@ private:
 /** A kernel processor fed by a FakeSource, with the callback lock a host wrapper would hold. */
 struct Rig
 {
-    Rig() : processor (std::make_unique<ZaVoz::TransitionKernelProcessor> (&callbackLock, 0, &source)) {}
+    Rig() : processor (std::make_unique<ZaVoz::TransitionKernelProcessor> (&callbackLock, 0, &source))
+    {
+        // Tests count on the stock the creation thread makes at start.
+        waitUntil ([this] { return source.stock.getNumQueued() == 9; });
+    }
 
     /** Audio thread: one block under the callback lock. */
     void process (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>* in)

@@ -57,8 +57,15 @@ TEST (TransitionKernelProcessorStress, audioThreadAgainstDataChanges)
         std::uniform_int_distribution<int> action (0, 99), pause (0, 2);
         std::uniform_real_distribution<float> gain (0.25f, maxGain);
 
-        const auto end = juce::Time::getMillisecondCounter() + 1500;
-        for (int stamp = 1; juce::Time::getMillisecondCounter() < end; ++stamp)
+        // At least a second and a few thousand blocks, however loaded the machine is.
+        const auto start = juce::Time::getMillisecondCounter();
+        auto running = [&]
+        {
+            const auto elapsed = juce::Time::getMillisecondCounter() - start;
+            return elapsed < 20000 && (elapsed < 1000 || blocksRendered.load() < 3000);
+        };
+
+        for (int stamp = 1; running(); ++stamp)
         {
             rig.source.set (gain (random), stamp);
             const int what = action (random);
