@@ -90,7 +90,12 @@ public:
 class FakeOwner : public ZaVoz::MainDataOwner
 {
 public:
-    bool isPrepared() const override { return prepared.load(); }
+    /** Under the set-up lock, as the base processor answers it. */
+    bool isPrepared() const override
+    {
+        const juce::ScopedLock sl (setupLock);
+        return prepared.load();
+    }
     double getProcessingSampleRate() const override { return sampleRate; }
     int getProcessingBlockSize() const override { return blockSize; }
     int getTotalNumInputs() const override { return inputs; }
@@ -107,6 +112,7 @@ public:
     int blockSize = 512;
     int inputs = 2, outputs = 2;
     juce::CriticalSection callbackLock;
+    juce::CriticalSection setupLock;   // held by a host preparation around the main data's
     juce::CriticalSection messageLock;
     juce::StringArray messages;
 };
