@@ -1,7 +1,7 @@
 // The benchmark executable's entry point. Runs everything as Google Benchmark normally does, then
 // prints, for every benchmark named "..._Zep2..." that has a twin named "..._Fftw..." in the
 // same run, the ratio of their CPU times per iteration (ours / reference; below 1 means we are
-// faster). CPU time rather than wall time, so that a busy machine skews the ratio less.
+// faster), for single runs and for the medians of repeated ones. CPU time rather than wall time, so that a busy machine skews the ratio less.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ public:
         ConsoleReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
+            if (! run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
                 nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime()
                                                      * benchmark::GetTimeUnitMultiplier (benchmark::kNanosecond)
                                                      / benchmark::GetTimeUnitMultiplier (run.time_unit);

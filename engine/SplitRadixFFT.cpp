@@ -64,6 +64,17 @@ namespace
         }
     }
 
+    /** A size that is no power of two in range is a caller's fault; transforming it would
+        run outside the buffers, so nothing is done. */
+    inline bool usableSize (int n) noexcept
+    {
+        if (fftIsValidSize (n))
+            return true;
+
+        jassertfalse;
+        return false;
+    }
+
     //==========================================================================
     // SSE helpers. Between the first stage and the last level the data is in the grouped layout
     // (blocks of [4 Re, 4 Im]), so the radix-4 stages need no shuffles; the first stage reads
@@ -513,6 +524,9 @@ void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept   { bitRev
 //==============================================================================
 void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
 {
+    if (! usableSize (n))
+        return;
+
     ensureTables (n, ip, w);
 
     if (n <= 16)
@@ -532,6 +546,9 @@ void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
 
 void fftComplexInverse (int n, float* a, int* ip, float* w) noexcept
 {
+    if (! usableSize (n))
+        return;
+
     ensureTables (n, ip, w);
 
     if (n <= 16)
@@ -790,6 +807,9 @@ void fftSplitPair (int n, float* a, float* b) noexcept
 //==============================================================================
 void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
 {
+    if (! usableSize (n))
+        return;
+
     fftMergePair (n, a, b);
     fftComplexForward (n, a, ip, w);
     fftSeparatePair (n, a, b);
@@ -797,6 +817,9 @@ void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
 
 void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
 {
+    if (! usableSize (n))
+        return;
+
     fftCombinePair (n, a, b);
     fftComplexInverse (n, a, ip, w);
     fftSplitPair (n, a, b);
@@ -804,6 +827,9 @@ void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
 
 void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept
 {
+    if (! usableSize (n))
+        return;
+
     if (direction == -1)
     {
         fftComplexForward (n, a, ip, w);
@@ -834,7 +860,9 @@ int fftCountSteps (int n, int& leafBlocks) noexcept
 
 void fftSliced (int step, int leafBlocks, int n, int direction, float* a, int* ip, float* w) noexcept
 {
-    jassert (fftIsValidSize (n));
+    if (! usableSize (n))
+        return;
+
     ensureTables (n, ip, w);
 
     if (n <= slicedLimitFloats)
@@ -849,7 +877,9 @@ void fftSliced (int step, int leafBlocks, int n, int direction, float* a, int* i
 
 void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, float* b, int* ip, float* w) noexcept
 {
-    jassert (fftIsValidSize (n));
+    if (! usableSize (n))
+        return;
+
     ensureTables (n, ip, w);
 
     if (n <= slicedLimitFloats)
