@@ -96,32 +96,48 @@ namespace
         w = exp (2 pi i / (m/2)). */
     inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 2 - 16); }
 
+    /** What the first stage reads; later stages read the grouped layout. */
+    enum class StageInput
+    {
+        grouped,
+        interleaved,            // complex data
+        interleavedConjugate,   // complex data, conjugated on the way in (inverse transform)
+        realPair                // real parts from a, imaginary parts from the real slots of b
+    };
+
     /** Radix-4 stage over m floats (m >= 32) writing the grouped layout: the quarters become
         the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). */
-    template <bool interleavedInput, bool conjugateInput>
-    inline void radix4Stage (int m, float* a, const float* w) noexcept
+    template <StageInput input>
+    inline void radix4Stage (int m, float* a, const float* b, const float* w) noexcept
     {
         const int q = m >> 2;  // floats per quarter
         const float* t = stageTable (w, m);
         const __m128 imNeg = _mm_set1_ps (-0.0f);
 
-        auto load = [imNeg] (const float* p, __m128& re, __m128& im)
+        auto load = [a, b, imNeg] (int offset, __m128& re, __m128& im)
         {
-            if (interleavedInput)
+            const float* p = a + offset;
+
+            if (input == StageInput::grouped)
+            {
+                re = _mm_loadu_ps (p);
+                im = _mm_loadu_ps (p + 4);
+            }
+            else if (input == StageInput::realPair)
+            {
+                re = _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 4), _MM_SHUFFLE (2, 0, 2, 0));
+                im = _mm_shuffle_ps (_mm_loadu_ps (b + offset), _mm_loadu_ps (b + offset + 4), _MM_SHUFFLE (2, 0, 2, 0));
+            }
+            else
             {
                 const __m128 v0 = _mm_loadu_ps (p);
                 const __m128 v1 = _mm_loadu_ps (p + 4);
                 re = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
                 im = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
-            }
-            else
-            {
-                re = _mm_loadu_ps (p);
-                im = _mm_loadu_ps (p + 4);
-            }
 
-            if (conjugateInput)
-                im = _mm_xor_ps (im, imNeg);
+                if (input == StageInput::interleavedConjugate)
+                    im = _mm_xor_ps (im, imNeg);
+            }
         };
 
         auto storeTwiddled = [] (float* p, __m128 re, __m128 im, __m128 c, __m128 s)
@@ -141,10 +157,10 @@ namespace
             const __m128 s2 = _mm_add_ps (cs, cs);
 
             __m128 x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
-            load (a + f, x0r, x0i);
-            load (a + q + f, x1r, x1i);
-            load (a + 2 * q + f, x2r, x2i);
-            load (a + 3 * q + f, x3r, x3i);
+            load (f, x0r, x0i);
+            load (q + f, x1r, x1i);
+            load (2 * q + f, x2r, x2i);
+            load (3 * q + f, x3r, x3i);
 
             const __m128 t0r = _mm_add_ps (x0r, x2r), t0i = _mm_add_ps (x0i, x2i);
             const __m128 t1r = _mm_sub_ps (x0r, x2r), t1i = _mm_sub_ps (x0i, x2i);
@@ -328,8 +344,8 @@ namespace
         {
             const int deepest = plan.levels + 1;
 
-            if (step == 0 && pair)  fftMergePair (n, a, b);
-            if (step == 1)          fftFirstStageForward (n, a, w);
+            if (step == 1 && pair)    fftFirstStagePair (n, a, b, w);  // takes b in as the imaginary parts
+            if (step == 1 && ! pair)  fftFirstStageForward (n, a, w);
 
             if (step >= 2 && step <= deepest)
             {
@@ -363,8 +379,9 @@ namespace
             if (step >= 8 && step <= 15)
                 walkBlocks (n, a, w, plan, perStep * (step - 8), perStep * (step - 7));
 
-            if (step == deepest + 10)           fftBitReverseConjugate (n, ip, a);
-            if (step == deepest + 11 && pair)   fftSplitPair (n, a, b);
+            if (step == deepest + 10 && ! pair) fftBitReverseConjugate (n, ip, a);
+            if (step == deepest + 10 && pair)   fftBitReverse (n, ip, a);
+            if (step == deepest + 11 && pair)   fftSplitPair<true> (n, a, b);  // with the conjugation
         }
     }
 } // namespace
@@ -438,9 +455,10 @@ void fftMakeBitReversal (int n, int* ip) noexcept
 }
 
 //==============================================================================
-void fftFirstStageForward (int n, float* a, const float* w) noexcept  { radix4Stage<true, false> (n, a, w); }
-void fftFirstStageInverse (int n, float* a, const float* w) noexcept  { radix4Stage<true, true> (n, a, w); }
-void fftMiddleStage (int m, float* a, const float* w) noexcept        { radix4Stage<false, false> (m, a, w); }
+void fftFirstStageForward (int n, float* a, const float* w) noexcept                 { radix4Stage<StageInput::interleaved> (n, a, nullptr, w); }
+void fftFirstStageInverse (int n, float* a, const float* w) noexcept                 { radix4Stage<StageInput::interleavedConjugate> (n, a, nullptr, w); }
+void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept    { radix4Stage<StageInput::realPair> (n, a, b, w); }
+void fftMiddleStage (int m, float* a, const float* w) noexcept                       { radix4Stage<StageInput::grouped> (m, a, nullptr, w); }
 
 void fftLeaf (int m, float* a, const float* w) noexcept
 {
@@ -522,6 +540,17 @@ void fftBitReverse (int n, const int* ip, float* a) noexcept            { bitRev
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept   { bitReverseImpl<true> (n, ip, a); }
 
 //==============================================================================
+namespace
+{
+    /** Everything between the first stage and the reordering. */
+    void transformBody (int n, float* a, const float* w) noexcept
+    {
+        if (n > 512)       fftRecursive (n, a, w);
+        else if (n > 128)  fftLeaf (n, a, w);
+        else               fftRadix4Small (n, a, w);
+    }
+}
+
 void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
 {
     if (! usableSize (n))
@@ -536,11 +565,7 @@ void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
     }
 
     fftFirstStageForward (n, a, w);
-
-    if (n > 512)       fftRecursive (n, a, w);
-    else if (n > 128)  fftLeaf (n, a, w);
-    else               fftRadix4Small (n, a, w);
-
+    transformBody (n, a, w);
     fftBitReverse (n, ip, a);
 }
 
@@ -558,11 +583,7 @@ void fftComplexInverse (int n, float* a, int* ip, float* w) noexcept
     }
 
     fftFirstStageInverse (n, a, w);
-
-    if (n > 512)       fftRecursive (n, a, w);
-    else if (n > 128)  fftLeaf (n, a, w);
-    else               fftRadix4Small (n, a, w);
-
+    transformBody (n, a, w);
     fftBitReverseConjugate (n, ip, a);
 }
 
@@ -786,23 +807,30 @@ void fftSeparatePair (int n, float* a, float* b) noexcept
     scalarGroups (points / 8 - 1, points / 8, x, firstBin);
 }
 
+template <bool conjugate>
 void fftSplitPair (int n, float* a, float* b) noexcept
 {
+    // b's signal is the imaginary part (negated when the inverse's conjugation is still owed).
     const __m128 reOnly = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
+    const __m128 negate = _mm_set1_ps (conjugate ? -0.0f : 0.0f);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 v = _mm_loadu_ps (a + i);
-        _mm_storeu_ps (b + i, _mm_and_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), reOnly));
+        const __m128 im = _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), negate);
+        _mm_storeu_ps (b + i, _mm_and_ps (im, reOnly));
         _mm_storeu_ps (a + i, _mm_and_ps (v, reOnly));
     }
     for (; i < n; i += 2)
     {
-        b[i] = a[i + 1];
+        b[i] = conjugate ? -a[i + 1] : a[i + 1];
         b[i + 1] = 0.0f;
         a[i + 1] = 0.0f;
     }
 }
+
+template void fftSplitPair<false> (int, float*, float*) noexcept;
+template void fftSplitPair<true> (int, float*, float*) noexcept;
 
 //==============================================================================
 void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
@@ -810,8 +838,20 @@ void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
     if (! usableSize (n))
         return;
 
-    fftMergePair (n, a, b);
-    fftComplexForward (n, a, ip, w);
+    ensureTables (n, ip, w);
+
+    if (n <= 16)
+    {
+        fftMergePair (n, a, b);
+        smallTransform<false> (n, a);
+    }
+    else
+    {
+        fftFirstStagePair (n, a, b, w);  // b's samples go in as the imaginary parts
+        transformBody (n, a, w);
+        fftBitReverse (n, ip, a);
+    }
+
     fftSeparatePair (n, a, b);
 }
 
@@ -820,9 +860,20 @@ void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
     if (! usableSize (n))
         return;
 
+    ensureTables (n, ip, w);
     fftCombinePair (n, a, b);
-    fftComplexInverse (n, a, ip, w);
-    fftSplitPair (n, a, b);
+
+    if (n <= 16)
+    {
+        smallTransform<true> (n, a);
+        fftSplitPair<false> (n, a, b);
+        return;
+    }
+
+    fftFirstStageInverse (n, a, w);
+    transformBody (n, a, w);
+    fftBitReverse (n, ip, a);
+    fftSplitPair<true> (n, a, b);  // the inverse's output conjugation, folded in
 }
 
 void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept

@@ -93,6 +93,7 @@ void fftMakeBitReversal (int n, int* ip) noexcept;
 void fftMakeTwiddles (int n, int* ip, float* w) noexcept;
 void fftFirstStageForward (int n, float* a, const float* w) noexcept;
 void fftFirstStageInverse (int n, float* a, const float* w) noexcept;
+void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept;
 void fftMiddleStage (int m, float* a, const float* w) noexcept;
 void fftRecursive (int n, float* a, const float* w) noexcept;
 int  fftTree (int m, int j, int k, float* a, const float* w) noexcept;
@@ -100,13 +101,16 @@ void fftLeaf (int m, float* a, const float* w) noexcept;
 void fftRadix4Small (int n, float* a, const float* w) noexcept;
 void fftBitReverse (int n, const int* ip, float* a) noexcept;
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept;
-/** Pair helpers: b's samples into a's imaginary slots; the combined spectrum in a -> grouped
-    half spectra of both signals (separation and grouping in one pass); grouped A and B -> the
-    full interleaved spectrum of A + iB in a (un-grouping, mirroring and combining in one pass);
-    the inverse's imaginary parts -> b's real slots (imaginary slots of both left 0). */
+/** Pair helpers: b's samples into a's imaginary slots (the small sizes; larger ones take b in
+    through fftFirstStagePair); the combined spectrum in a -> grouped half spectra of both
+    signals (separation and grouping in one pass); grouped A and B -> the full interleaved
+    spectrum of A + iB in a (un-grouping, mirroring and combining in one pass); the inverse's
+    imaginary parts -> b's real slots, negated when conjugate (the inverse's final conjugation
+    folded in), imaginary slots of both left 0. */
 void fftMergePair (int n, float* a, const float* b) noexcept;
 void fftSeparatePair (int n, float* a, float* b) noexcept;
 void fftCombinePair (int n, float* a, const float* b) noexcept;
+template <bool conjugate>
 void fftSplitPair (int n, float* a, float* b) noexcept;
 
 //==============================================================================
