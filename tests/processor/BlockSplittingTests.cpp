@@ -128,3 +128,28 @@ TEST (BlockSplitting, suspendedProcessingClearsThePieceInsteadOfProcessingIt)
     EXPECT_TRUE (p.pieces.empty());
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
+
+TEST (BlockSplitting, midiEventsFollowTheirPieceAtPiecePositions)
+{
+    TestProductProcessor p;
+    p.prepare (48000.0, 64);
+    ASSERT_TRUE (p.addFadeLevelJob (20.0f / 48000.0f, 0.001f, 1.0f)); // splits the block at sample 20
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 5);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, 0.5f), 19);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.5f), 40);
+
+    auto buffer = TestSupport::makeConstantBuffer (2, 64, 0.5f);
+    {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+    }
+
+    ASSERT_EQ (p.pieces.size(), 2u);
+    EXPECT_EQ (p.pieces[0].numMidiEvents, 2);
+    EXPECT_EQ (p.pieces[0].firstMidiPosition, 5);
+    EXPECT_EQ (p.pieces[1].numMidiEvents, 1);
+    EXPECT_EQ (p.pieces[1].firstMidiPosition, 20) << "40 in the block, 20 in the piece that starts at 20";
+    EXPECT_EQ (midi.getNumEvents(), 3) << "the host's events are left as they were";
+}

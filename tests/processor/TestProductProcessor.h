@@ -29,6 +29,8 @@ public:
         const float* data = nullptr;  // first sample of channel 0
         int numSamples = 0;
         bool denormalsFlushed = false;
+        int firstMidiPosition = -1;   // sample position of the piece's first MIDI event, -1 = none
+        int numMidiEvents = 0;
     };
 
     explicit TestProductProcessor (Options o = Options())
@@ -87,7 +89,7 @@ public:
     ZaVoz::PluginState* getPluginState() override { return nullptr; }
     ZaVoz::PresetIndepenentState* getPresetIndepenentState() override { return nullptr; }
 
-    void processBlockInternal (juce::AudioBuffer<float>& piece, juce::MidiBuffer&) override
+    void processBlockInternal (juce::AudioBuffer<float>& piece, juce::MidiBuffer& midi) override
     {
         // Under flush-to-zero and denormals-are-zero a denormal operand counts as zero.
         volatile float denormal = 1.0e-40f;
@@ -95,7 +97,8 @@ public:
 
         if (pieces.size() < pieces.capacity())
             pieces.push_back ({ piece.getNumChannels() > 0 ? piece.getReadPointer (0) : nullptr,
-                                piece.getNumSamples(), product == 0.0f });
+                                piece.getNumSamples(), product == 0.0f,
+                                midi.isEmpty() ? -1 : midi.getFirstEventTime(), midi.getNumEvents() });
     }
 
     void prepareInternal (double, int) override { ++prepareCount; }
