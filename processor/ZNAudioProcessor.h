@@ -29,7 +29,11 @@ class PresetIndepenentState;
 
     Locks, in the order they may be nested: `suspendLock`, then JUCE's callback lock; `setupLock`,
     then the callback lock. The audio thread takes only the callback lock (held by the plug-in
-    client around each block) and the active aux send's audio lock. */
+    client around each block) and the active aux send's audio lock.
+
+    The state block (host state, A/B slot, defaults), the preset store and the editor services
+    are further members of this class; the members they keep (permanent data, message lists,
+    gesture list, A/B and default snapshots, aux-send slots) are declared here already. */
 class ZNAudioProcessor : public juce::AudioPluginInstance,
                          public ChannelNamesCallback,
                          public FileAccessCallback,
