@@ -1,5 +1,6 @@
 #include "impulses/ChannelRouting.h"
 #include "impulses/ConvolutionPluginV2_MainData.h"
+#include "impulses/ProcessorMainDataOwner.h"   // compiled here; the product uses it
 
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
