@@ -55,7 +55,7 @@ std::vector<std::complex<double>> naiveDft (const std::vector<float>& a, int n, 
     const int points = n / 2;
     std::vector<std::complex<double>> roots ((size_t) points), out ((size_t) points);
     for (int m = 0; m < points; ++m)
-        roots[(size_t) m] = std::polar (1.0, sign * 2.0 * M_PI * m / points);
+        roots[(size_t) m] = std::polar (1.0, sign * 2.0 * std::acos (-1.0) * m / points);
 
     for (int k = 0; k < points; ++k)
     {
