@@ -256,3 +256,25 @@ TEST (SplitRadixFFT, tablesAreMadeAtConstructionAndTransformsAllocateNothing)
         EXPECT_EQ (counter.getCount(), 0u) << n;
     }
 }
+
+TEST (SplitRadixFFT, sizesOutsideThePowersOfTwoInRangeAreLeftAlone)
+{
+    const Tables t (64);
+    auto* ip = const_cast<int*> (t.ip.data());
+    auto* w = const_cast<float*> (t.w.data());
+    const auto original = randomFloats (64, 9);
+
+    for (int n : { 0, 2, 6, 96, fftMaxFloats * 2 })
+    {
+        EXPECT_FALSE (fftIsValidSize (n));
+        auto a = original, b = original;
+        fftComplexForward (n, a.data(), ip, w);
+        fftComplexInverse (n, a.data(), ip, w);
+        fftTransformGrouped (n, -1, a.data(), ip, w);
+        fftRealPairForward (n, a.data(), b.data(), ip, w);
+        fftRealPairInverse (n, a.data(), b.data(), ip, w);
+        fftSliced (0, 0, n, -1, a.data(), ip, w);
+        fftSlicedPair (0, 0, n, 1, a.data(), b.data(), ip, w);
+        EXPECT_TRUE (sameBits (a, original) && sameBits (b, original)) << n;
+    }
+}
