@@ -5,7 +5,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -36,14 +38,43 @@ const juce::Identifier& audioDataIdentifier()
 }
 
 //==============================================================================
+namespace
+{
+    // JUCE's buffer does not check its allocation (it writes its channel list through the
+    // pointer malloc returned), so the storage is tried first: a failure then throws
+    // MemoryException instead of crashing inside JUCE.
+    void throwUnlessAllocatable (int numChannels, int numSamples)
+    {
+        if (numChannels <= 0 || numSamples <= 0)
+            return;
+
+        const auto bytes = (std::uint64_t) numChannels * (std::uint64_t) numSamples * sizeof (float)
+                             + ((std::uint64_t) numChannels + 1) * sizeof (float*) + 64;
+
+        if (bytes > (std::uint64_t) std::numeric_limits<size_t>::max())
+            throw MemoryException();
+
+        void* probe = std::malloc ((size_t) bytes);
+
+        if (probe == nullptr)
+            throw MemoryException();
+
+        std::free (probe);
+    }
+}
+
 AudioSampleBufferZn::AudioSampleBufferZn() = default;
 
 AudioSampleBufferZn::AudioSampleBufferZn (int numChannels, int numSamples, double rate)
     : sampleRate (rate)
 {
+    numChannels = juce::jmax (0, numChannels);
+    numSamples = juce::jmax (0, numSamples);
+    throwUnlessAllocatable (numChannels, numSamples);
+
     try
     {
-        audio.setSize (juce::jmax (0, numChannels), juce::jmax (0, numSamples), false, false, false);
+        audio.setSize (numChannels, numSamples, false, false, false);
     }
     catch (const std::bad_alloc&)
     {
@@ -56,6 +87,8 @@ AudioSampleBufferZn::AudioSampleBufferZn (int numChannels, int numSamples, doubl
 AudioSampleBufferZn::AudioSampleBufferZn (const juce::AudioBuffer<float>& source, double rate)
     : sampleRate (rate)
 {
+    throwUnlessAllocatable (source.getNumChannels(), source.getNumSamples());
+
     try
     {
         audio.makeCopyOf (source);

@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,12 @@ TEST (AudioSampleBufferZn, constructorsSetRateNameAndTag)
 
     AudioSampleBufferZn sized (4, 96022, 192000.0);
     EXPECT_EQ (sized.getSizeInBytes(), 1536352);
+}
+
+TEST (AudioSampleBufferZn, storageThatCannotBeAllocatedThrowsMemoryException)
+{
+    // 8 TB of samples: no allocator hands that out, and JUCE must not be left to find out.
+    EXPECT_THROW (AudioSampleBufferZn (1024, std::numeric_limits<int>::max(), 48000.0), MemoryException);
 }
 
 TEST (AudioSampleBufferZn, treeFormReadsChannelAfterChannelLittleEndian)
