@@ -176,6 +176,27 @@ TEST (ImpulseLoading, extensionDispatch)
     EXPECT_EQ (plain->name, "WAV file");
     EXPECT_EQ (error, "earlier");
 
+    // A legacy file in capitals: only its samples come back, also when its header checks fail
+    // (the pool here claims three channels).
+    const auto legacy = temp.file ("old.TOVAN");
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("<TovanImpulseFile version=\"2\" samplerate=\"44100\"><IRSamplePool number=\"3\"/></TovanImpulseFile>");
+        out.writeString ("AUDIODATA");
+        out.writeString ("0");
+        out.writeString ("2");
+        out.writeFloat (0.5f);
+        out.writeFloat (-0.5f);
+        legacy.replaceWithData (out.getData(), out.getDataSize());
+    }
+    error.clear();
+    auto fromLegacy = loadImpulseResponseFile (legacy.getFullPathName(), error);
+    ASSERT_NE (fromLegacy, nullptr);
+    EXPECT_EQ (fromLegacy->getNumSamples(), 2);
+    EXPECT_EQ (fromLegacy->getSampleRate(), 44100.0);
+    EXPECT_EQ (fromLegacy->audio.getSample (0, 1), -0.5f);
+    EXPECT_TRUE (error.isEmpty());
+
     // Missing files and unreadable bytes give null.
     EXPECT_EQ (loadImpulseResponseFile (temp.file ("missing.wav").getFullPathName(), error), nullptr);
     EXPECT_EQ (loadImpulseResponseFile (temp.file ("missing.tovan").getFullPathName(), error), nullptr);
