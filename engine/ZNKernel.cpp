@@ -13,6 +13,19 @@ namespace
 {
     constexpr int maxKernelChannels = 128;   // pointer lists on the stack; the engine takes at most 64 (twins: 128)
 
+    /** A private copy of a stored curve, read under the parameters' lock while the message
+        thread may replace it. */
+    std::unique_ptr<Envelope> readEnvelope (const MainDataParameters& params,
+                                            juce::ValueTree (MainDataParameters::*getter) () const)
+    {
+        juce::ValueTree copy;
+        {
+            const juce::ScopedLock sl (params.getLock());
+            copy = (params.*getter)().createCopy();
+        }
+        return std::make_unique<Envelope> (copy);
+    }
+
     /** Curves compared with their defaults: a curve equal to its default changes nothing. */
     bool differsFrom (const Envelope& curve, const Envelope& defaultCurve)
     {
@@ -263,7 +276,8 @@ void ZNKernel::reshapeEarlyReflections (juce::AudioBuffer<float>& impulse, int n
     const double distanceSeconds = params.getEarlyReflectionsPeakDistanceMs() * 0.001;
     const double windowSeconds = params.getEarlyReflectionsAnalysisWindowSizeMs() * 0.001;
 
-    Envelope curve (params.getEarlyReflectionsGainEnvelope());
+    auto curvePointer = readEnvelope (params, &MainDataParameters::getEarlyReflectionsGainEnvelope);
+    auto& curve = *curvePointer;
 
     if (curve.getNumPoints() == 0)
         curve.copyFrom (params.getEarlyReflectionsGainDefault());
@@ -358,11 +372,16 @@ void ZNKernel::applyDecayAndEnvelopes (juce::AudioBuffer<float>& impulse)
         }
     }
 
-    const Envelope volume (params.getVolumeEnvelope());
-    const Envelope lowPass (params.getLowPassEnvelope());
-    const Envelope highPass (params.getHighPassEnvelope());
-    const Envelope width (params.getStereoWidthEnvelope());
-    const Envelope pan (params.getPanEnvelope());
+    const auto volumeCurve = readEnvelope (params, &MainDataParameters::getVolumeEnvelope);
+    const auto lowPassCurve = readEnvelope (params, &MainDataParameters::getLowPassEnvelope);
+    const auto highPassCurve = readEnvelope (params, &MainDataParameters::getHighPassEnvelope);
+    const auto widthCurve = readEnvelope (params, &MainDataParameters::getStereoWidthEnvelope);
+    const auto panCurve = readEnvelope (params, &MainDataParameters::getPanEnvelope);
+    const Envelope& volume = *volumeCurve;
+    const Envelope& lowPass = *lowPassCurve;
+    const Envelope& highPass = *highPassCurve;
+    const Envelope& width = *widthCurve;
+    const Envelope& pan = *panCurve;
 
     if (differsFrom (volume, params.getVolumeDefault()))
         volume.applyToBuffer (impulse, [] (float** p, int numChannels, float x)
