@@ -250,49 +250,62 @@ namespace
     template <bool conjugate>
     void bitReverseImpl (int n, const int* ip, float* a) noexcept
     {
-        // Index p = [u: l bits][m: 0 or 1 bit][v: l bits] trades places with
-        // rev (p) = [rev v][m][rev u]; enumerating rev v = r > u visits every pair once, with no
-        // compare in the loop (r == u are the fixed points).
+        // Complex index p = [t | u | m | v | s] (t and s one bit each, u and v l - 1 bits, m 0 or 1
+        // bit) trades places with rev (p) = [s | rev v | m | rev u | t]. The four numbers that
+        // share u, m, v form a 2 x 2 block (t selects a half of the array, s a neighbour) that
+        // lands transposed on the block of rev v, m, rev u: so two 16-byte loads and two shuffles
+        // move four numbers. Enumerating rev v = r >= u visits every pair of blocks once.
         const int points = n >> 1;
         const int b = log2Of (points);
         const int l = b / 2;
-        const int high = b - l;                 // bits above the low part
         const int mids = 1 << (b - 2 * l);
-        const int shift = ip[2] - l;
+        const int high = b - l;                  // shift of u
+        const int shift = ip[2] - (l - 1);       // table bits -> l - 1 bits
         const int* rev = ip + 3;
+        const int halfFloats = points;           // the t bit, in floats
+        const __m128 negate = conjugate ? signMask (false, true, false, true) : _mm_setzero_ps();
 
-        jassert (shift >= 0);
+        jassert (l >= 2 && shift >= 0);
 
-        auto* c = reinterpret_cast<std::uint64_t*> (a);  // one complex number = 8 bytes
+        auto transposed = [&] (int p, __m128& low, __m128& high_)
+        {
+            const __m128 x0 = _mm_loadu_ps (a + p);
+            const __m128 x1 = _mm_loadu_ps (a + p + halfFloats);
+            low = _mm_xor_ps (_mm_movelh_ps (x0, x1), negate);
+            high_ = _mm_xor_ps (_mm_movehl_ps (x1, x0), negate);
+        };
 
-        for (int u = 0; u < (1 << l); ++u)
+        for (int u = 0; u < (1 << (l - 1)); ++u)
         {
             const int ru = rev[u] >> shift;
-            const int pu = u << high;
 
-            for (int r = u + 1; r < (1 << l); ++r)
+            for (int m = 0; m < mids; ++m)
+            {
+                // r == u: the block maps onto itself.
+                const int p = 2 * ((u << high) | (m << l) | (ru << 1));
+                __m128 lo, hi;
+                transposed (p, lo, hi);
+                _mm_storeu_ps (a + p, lo);
+                _mm_storeu_ps (a + p + halfFloats, hi);
+            }
+
+            for (int r = u + 1; r < (1 << (l - 1)); ++r)
             {
                 const int v = rev[r] >> shift;
-                const int qr = r << high;
 
                 for (int m = 0; m < mids; ++m)
                 {
-                    const int p = pu | (m << l) | v;
-                    const int q = qr | (m << l) | ru;
-                    std::uint64_t x, y;
-                    std::memcpy (&x, c + p, 8);
-                    std::memcpy (&y, c + q, 8);
-                    std::memcpy (c + p, &y, 8);
-                    std::memcpy (c + q, &x, 8);
+                    const int p = 2 * ((u << high) | (m << l) | (v << 1));
+                    const int q = 2 * ((r << high) | (m << l) | (ru << 1));
+                    __m128 pLo, pHi, qLo, qHi;
+                    transposed (p, pLo, pHi);
+                    transposed (q, qLo, qHi);
+                    _mm_storeu_ps (a + q, pLo);
+                    _mm_storeu_ps (a + q + halfFloats, pHi);
+                    _mm_storeu_ps (a + p, qLo);
+                    _mm_storeu_ps (a + p + halfFloats, qHi);
                 }
             }
-        }
-
-        if (conjugate)
-        {
-            const __m128 imNeg = signMask (false, true, false, true);
-            for (int i = 0; i < n; i += 4)
-                _mm_storeu_ps (a + i, _mm_xor_ps (_mm_loadu_ps (a + i), imNeg));
         }
     }
 
