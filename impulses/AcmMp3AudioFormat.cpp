@@ -134,6 +134,7 @@ Mp3DecoderEntry::Mp3DecoderEntry (const juce::String& p, std::int64_t time, juce
     closeDecoder();
     valid = openDecoder (stream);
     streamPosition = stream.getPosition();
+    decoderOpens = 1;
 }
 
 Mp3DecoderEntry::~Mp3DecoderEntry()
