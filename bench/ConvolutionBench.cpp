@@ -116,42 +116,53 @@ void Convolution_Zep2 (benchmark::State& state)
     });
 }
 
-void Convolution_Zita (benchmark::State& state)
+/** One running zita-convolver per block size, made on first use and kept until the process
+    ends: stopping one reliably needs further process calls, and a worker thread that is still
+    leaving while the object is cleaned up corrupts the heap. */
+Convproc* zitaFor (int blockSize)
 {
-    const int blockSize = (int) state.range (0);
-    auto ir = makeImpulse();
-    const auto input = makeInput (blockSize);
+    static std::map<int, Convproc*> running;
 
-    Convproc conv;
-    if (conv.configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) != 0)
-    {
-        state.SkipWithError ("configure failed");
-        return;
-    }
+    if (auto it = running.find (blockSize); it != running.end())
+        return it->second;
+
+    static const auto ir = makeImpulse();
+    auto* conv = new Convproc();
+
+    if (conv->configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) != 0)
+        return nullptr;
 
     const int paths[4][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 0, 2 }, { 1, 1, 3 } }; // in, out, impulse channel
     for (const auto& p : paths)
-        conv.impdata_create ((uint32_t) p[0], (uint32_t) p[1], 1, ir.getWritePointer (p[2]), 0, impulseLength);
+        conv->impdata_create ((uint32_t) p[0], (uint32_t) p[1], 1, const_cast<float*> (ir.getReadPointer (p[2])), 0, impulseLength);
 
-    if (conv.start_process (0, SCHED_OTHER) != 0)
+    if (conv->start_process (0, SCHED_OTHER) != 0)
+        return nullptr;
+
+    running[blockSize] = conv;
+    return conv;
+}
+
+void Convolution_Zita (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const auto input = makeInput (blockSize);
+    auto* conv = zitaFor (blockSize);
+
+    if (conv == nullptr)
     {
-        state.SkipWithError ("start_process failed");
+        state.SkipWithError ("zita-convolver set-up failed");
         return;
     }
 
     measure (state, "Zita", blockSize, [&]
     {
-        std::memcpy (conv.inpdata (0), input.getReadPointer (0), sizeof (float) * (size_t) blockSize);
-        std::memcpy (conv.inpdata (1), input.getReadPointer (1), sizeof (float) * (size_t) blockSize);
-        conv.process (true);
-        benchmark::DoNotOptimize (conv.outdata (0)[0]);
-        benchmark::DoNotOptimize (conv.outdata (1)[0]);
+        std::memcpy (conv->inpdata (0), input.getReadPointer (0), sizeof (float) * (size_t) blockSize);
+        std::memcpy (conv->inpdata (1), input.getReadPointer (1), sizeof (float) * (size_t) blockSize);
+        conv->process (true);
+        benchmark::DoNotOptimize (conv->outdata (0)[0]);
+        benchmark::DoNotOptimize (conv->outdata (1)[0]);
     });
-
-    conv.stop_process();
-    while (! conv.check_stop())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    conv.cleanup();
 }
 
 void Convolution_Juce (benchmark::State& state)

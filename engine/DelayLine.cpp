@@ -4,11 +4,167 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <immintrin.h>
+ #define ZEP2_X86_SIMD 1
+#endif
+
 namespace QCONVOLUTION4
 {
 
 namespace
 {
+    // Products of spectra in [8 Re, 8 Im] group pairs, summed over many terms into one output
+    // while the sums stay in registers. Every path does the same operations in the same order
+    // (re = aRe bRe - aIm bIm, im = aRe bIm + aIm bRe, added term by term), so they agree bit
+    // for bit.
+    using Term = SpectrumProductTerm;
+
+    void macTermsScalar (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
+    {
+        for (int g = 0; g < numPairs; ++g)
+        {
+            const int off = 16 * g;
+            float re[8], im[8];
+            int t = 0;
+
+            if (overwrite)
+            {
+                for (int j = 0; j < 8; ++j)
+                {
+                    const float* a = terms[0].a + off;
+                    const float* b = terms[0].b + off;
+                    re[j] = a[j] * b[j] - a[8 + j] * b[8 + j];
+                    im[j] = a[j] * b[8 + j] + a[8 + j] * b[j];
+                }
+                t = 1;
+            }
+            else
+            {
+                for (int j = 0; j < 8; ++j)
+                {
+                    re[j] = out[off + j];
+                    im[j] = out[off + 8 + j];
+                }
+            }
+
+            for (; t < numTerms; ++t)
+            {
+                const float* a = terms[t].a + off;
+                const float* b = terms[t].b + off;
+
+                for (int j = 0; j < 8; ++j)
+                {
+                    re[j] = re[j] + (a[j] * b[j] - a[8 + j] * b[8 + j]);
+                    im[j] = im[j] + (a[j] * b[8 + j] + a[8 + j] * b[j]);
+                }
+            }
+
+            for (int j = 0; j < 8; ++j)
+            {
+                out[off + j] = re[j];
+                out[off + 8 + j] = im[j];
+            }
+        }
+    }
+
+   #if ZEP2_X86_SIMD
+    void macTermsSse (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
+    {
+        for (int g = 0; g < numPairs; ++g)
+        {
+            const int off = 16 * g;
+            __m128 re0, re1, im0, im1;
+            int t = 0;
+
+            auto product = [off] (const Term& term, __m128& r0, __m128& r1, __m128& i0, __m128& i1)
+            {
+                const float* a = term.a + off;
+                const float* b = term.b + off;
+                const __m128 aRe0 = _mm_load_ps (a), aRe1 = _mm_load_ps (a + 4);
+                const __m128 aIm0 = _mm_load_ps (a + 8), aIm1 = _mm_load_ps (a + 12);
+                const __m128 bRe0 = _mm_load_ps (b), bRe1 = _mm_load_ps (b + 4);
+                const __m128 bIm0 = _mm_load_ps (b + 8), bIm1 = _mm_load_ps (b + 12);
+                r0 = _mm_sub_ps (_mm_mul_ps (aRe0, bRe0), _mm_mul_ps (aIm0, bIm0));
+                r1 = _mm_sub_ps (_mm_mul_ps (aRe1, bRe1), _mm_mul_ps (aIm1, bIm1));
+                i0 = _mm_add_ps (_mm_mul_ps (aRe0, bIm0), _mm_mul_ps (aIm0, bRe0));
+                i1 = _mm_add_ps (_mm_mul_ps (aRe1, bIm1), _mm_mul_ps (aIm1, bRe1));
+            };
+
+            if (overwrite)
+            {
+                product (terms[0], re0, re1, im0, im1);
+                t = 1;
+            }
+            else
+            {
+                re0 = _mm_load_ps (out + off);
+                re1 = _mm_load_ps (out + off + 4);
+                im0 = _mm_load_ps (out + off + 8);
+                im1 = _mm_load_ps (out + off + 12);
+            }
+
+            for (; t < numTerms; ++t)
+            {
+                __m128 r0, r1, i0, i1;
+                product (terms[t], r0, r1, i0, i1);
+                re0 = _mm_add_ps (re0, r0);
+                re1 = _mm_add_ps (re1, r1);
+                im0 = _mm_add_ps (im0, i0);
+                im1 = _mm_add_ps (im1, i1);
+            }
+
+            _mm_store_ps (out + off, re0);
+            _mm_store_ps (out + off + 4, re1);
+            _mm_store_ps (out + off + 8, im0);
+            _mm_store_ps (out + off + 12, im1);
+        }
+    }
+
+   #if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((target ("avx")))
+   #endif
+    void macTermsAvx (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
+    {
+        // Blocks are 16-byte aligned, so the 32-byte accesses are unaligned ones.
+        for (int g = 0; g < numPairs; ++g)
+        {
+            const int off = 16 * g;
+            __m256 re, im;
+            int t = 0;
+
+            if (overwrite)
+            {
+                const float* a = terms[0].a + off;
+                const float* b = terms[0].b + off;
+                const __m256 aRe = _mm256_loadu_ps (a), aIm = _mm256_loadu_ps (a + 8);
+                const __m256 bRe = _mm256_loadu_ps (b), bIm = _mm256_loadu_ps (b + 8);
+                re = _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm));
+                im = _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe));
+                t = 1;
+            }
+            else
+            {
+                re = _mm256_loadu_ps (out + off);
+                im = _mm256_loadu_ps (out + off + 8);
+            }
+
+            for (; t < numTerms; ++t)
+            {
+                const float* a = terms[t].a + off;
+                const float* b = terms[t].b + off;
+                const __m256 aRe = _mm256_loadu_ps (a), aIm = _mm256_loadu_ps (a + 8);
+                const __m256 bRe = _mm256_loadu_ps (b), bIm = _mm256_loadu_ps (b + 8);
+                re = _mm256_add_ps (re, _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm)));
+                im = _mm256_add_ps (im, _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe)));
+            }
+
+            _mm256_storeu_ps (out + off, re);
+            _mm256_storeu_ps (out + off + 8, im);
+        }
+    }
+   #endif
+
     std::string bufferTag (int exponent, int channel, const char* kind, int floats)
     {
         return "Basis " + std::to_string (exponent) + "Channel: " + std::to_string (channel) + kind
@@ -87,7 +243,13 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     stepsPerTransform = fftCountSteps (n, leafBlocks);
     scale = 1.0f / (float) N;
     useSse = sse != 0;
-    groupsPerQuarter = N / 32;
+    pairsPerQuarter = N / 64;
+    spectrumPairs = N / 16 + 1;
+   #if ZEP2_X86_SIMD
+    useAvx = useSse && juce::SystemStats::hasAVX();
+   #else
+    useSse = false;
+   #endif
 
     fft = new SplitRadixFFT (fftFlag, n);
 
@@ -114,6 +276,8 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     routing = matrix;
 
     routes.clear();
+    for (auto& r : routesByOutput)
+        r.clear();
     std::fill (std::begin (outputFed), std::end (outputFed), false);
 
     for (int i = 0; i < numInputs; ++i)
@@ -124,6 +288,7 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
             if (o >= 0 && o < numOutputs)
             {
                 routes.push_back ({ i, j, o });
+                routesByOutput[o].push_back ({ i, j, o });
                 outputFed[o] = true;
             }
         }
@@ -159,6 +324,14 @@ void DLine::setStageLength (int length)
         quarterSteps = 4 * numPartitions;
         inputSpectra.resize (numInputs, numPartitions, n);
         impulseSpectra.resize (numImpulseChannels, numPartitions, n);
+
+        size_t mostRoutes = 0;
+        for (const auto& r : routesByOutput)
+            mostRoutes = std::max (mostRoutes, r.size());
+
+        macTerms.assign ((size_t) numPartitions * std::max<size_t> (1, mostRoutes), {});
+        passColumns.assign ((size_t) numPartitions, 0);
+        passPartitions.assign ((size_t) numPartitions, 0);
     }
     else
     {
@@ -194,11 +367,14 @@ void DLine::loadImpulseChannel (int channel, const float* samples, int startOffs
             auto* b = impulseSpectra.get (channel, k + 1);
             fillPartition (b, k + 1);
             fft->forwardRealPair (a, b);
+            swapGroupLayout (b);
         }
         else
         {
             fft->forward (a);
         }
+
+        swapGroupLayout (a);
     }
 }
 
@@ -294,25 +470,58 @@ void DLine::setAllFirstFlags() noexcept
             f = true;
 }
 
-void DLine::accumulatePartition (int column, int partition, int firstQuarter, int lastQuarter) noexcept
+void DLine::accumulatePartitions (const int* columns, const int* partitions, int count,
+                                  int firstQuarter, int lastQuarter) noexcept
 {
-    const int firstGroup = firstQuarter * groupsPerQuarter;
-    const int numGroups = (lastQuarter - firstQuarter + 1) * groupsPerQuarter + (lastQuarter == 3 ? 1 : 0);
-    const int offset = firstGroup * 8;
+    if (count <= 0)
+        return;
 
-    for (const auto& r : routes)
+    const int firstPair = firstQuarter * pairsPerQuarter;
+    const int numPairs = (lastQuarter - firstQuarter + 1) * pairsPerQuarter + (lastQuarter == 3 ? 1 : 0);
+    const int offset = firstPair * 16;
+    auto* terms = macTerms.data();
+
+    for (int o = 0; o < numOutputs; ++o)
     {
-        bool* flags = firstFlags[r.output];
-        const bool overwrite = flags[firstQuarter];
+        const auto& outputRoutes = routesByOutput[o];
 
-        multiplyAccumulateSpectra (useSse, overwrite, numGroups,
-                                   inputSpectra.get (r.input, column) + offset,
-                                   impulseSpectra.get (r.impulseChannel, partition) + offset,
-                                   work[r.output] + offset);
+        if (outputRoutes.empty())
+            continue;
+
+        int numTerms = 0;
+
+        for (int c = 0; c < count; ++c)
+            for (const auto& r : outputRoutes)
+                terms[numTerms++] = { inputSpectra.get (r.input, columns[c]) + offset,
+                                      impulseSpectra.get (r.impulseChannel, partitions[c]) + offset };
+
+        bool* flags = firstFlags[o];
+        const bool overwrite = flags[firstQuarter];
+        float* out = work[o] + offset;
+
+       #if ZEP2_X86_SIMD
+        if (useAvx)
+            macTermsAvx (out, terms, numTerms, numPairs, overwrite);
+        else if (useSse)
+            macTermsSse (out, terms, numTerms, numPairs, overwrite);
+        else
+       #endif
+            macTermsScalar (out, terms, numTerms, numPairs, overwrite);
 
         if (overwrite)
             for (int q = firstQuarter; q <= lastQuarter; ++q)
                 flags[q] = false;
+    }
+}
+
+void DLine::swapGroupLayout (float* spectrum) const noexcept
+{
+    for (int g = 0; g < spectrumPairs; ++g)
+    {
+        float* p = spectrum + 16 * g;
+
+        for (int j = 4; j < 8; ++j)
+            std::swap (p[j], p[j + 4]);
     }
 }
 
@@ -330,7 +539,7 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
 
     const int B = segment;
     const int P = numPartitions;
-    const int spectrumFloats = (N / 8 + 1) * 8;
+    const int spectrumFloats = spectrumPairs * 16;
 
     for (int done = 0; done < numSamples;)
     {
@@ -347,6 +556,8 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
                 std::memcpy (input[i], inConvert[i], sizeof (float) * (size_t) (2 * (d + m)));
 
         forwardAllInputs();
+        for (int i = 0; i < numInputs; ++i)
+            swapGroupLayout (inConvert[i]);
         pushSpectra();
 
         if (P > 1)
@@ -354,7 +565,12 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
             if (d == 0)
             {
                 for (int k = 1; k < P; ++k)
-                    accumulatePartition (wrap (ringHead - 1 - k, P), k, 0, 3);
+                {
+                    passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
+                    passPartitions[(size_t) (k - 1)] = k;
+                }
+
+                accumulatePartitions (passColumns.data(), passPartitions.data(), P - 1, 0, 3);
             }
             else
             {
@@ -376,6 +592,8 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
 
         swapBuffers (outConvert, work, numOutputs);
         setAllFirstFlags();
+        for (int o = 0; o < numOutputs; ++o)
+            swapGroupLayout (outConvert[o]);
         inverseAllOutputs();
 
         if (d > 0)
@@ -512,10 +730,14 @@ void TDLine::advance() noexcept
     if (! forwardWasComplete && forwardStepsDone >= forwardSteps)
     {
         // The newest spectrum is here: finish the pass and start transforming its sum back.
+        for (int i = 0; i < numInputs; ++i)
+            swapGroupLayout (inConvert[i]);
         pushSpectra();
         runPassUpTo (Q - 1, true);
         swapBuffers (outConvert, work, numOutputs);
         setAllFirstFlags();
+        for (int o = 0; o < numOutputs; ++o)
+            swapGroupLayout (outConvert[o]);
         macProgress = 0;
         macBase = ringHead + 1;
         forwardFinishedAt = p;
@@ -563,11 +785,22 @@ void TDLine::runPassUpTo (int quarterStep, bool force) noexcept
     if (! force)
         last = std::min (last, 4 * (P - 1) - 1);
 
-    for (int s = macProgress; s <= last; ++s)
+    // Steps k x 4 + r of one quarter r touch only that quarter of work: run them together.
+    for (int r = 0; r < 4; ++r)
     {
-        const int k = s / 4;
-        const int r = s % 4;
-        accumulatePartition (wrap (k + macBase, P), P - k - 1, r, r);
+        int count = 0;
+
+        for (int k = (macProgress - r + 3) / 4; 4 * k + r <= last; ++k)
+        {
+            if (4 * k + r < macProgress)
+                continue;
+
+            passColumns[(size_t) count] = wrap (k + macBase, P);
+            passPartitions[(size_t) count] = P - k - 1;
+            ++count;
+        }
+
+        accumulatePartitions (passColumns.data(), passPartitions.data(), count, r, r);
     }
 
     if (last >= macProgress)

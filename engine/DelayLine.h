@@ -36,6 +36,13 @@ struct RoutingMatrix
     int entries[maxChannels][maxChannels];
 };
 
+/** One product of the multiply-accumulate: an input spectrum and an impulse spectrum. */
+struct SpectrumProductTerm
+{
+    const float* a;
+    const float* b;
+};
+
 class DLine
 {
 public:
@@ -76,9 +83,20 @@ protected:
     void inverseAllOutputs();
     void pushSpectra();
     void setAllFirstFlags() noexcept;
-    /** Multiplies ring column by impulse partition over quarters [firstQuarter, lastQuarter]
-        into work, overwriting where the quarter's first flag is set. */
-    void accumulatePartition (int column, int partition, int firstQuarter, int lastQuarter) noexcept;
+    /** For every output, adds the products of count (ring column, impulse partition) steps
+        over quarters [firstQuarter, lastQuarter] into work, in the order given; the first
+        product overwrites where the quarter's first flag is set. */
+    void accumulatePartitions (const int* columns, const int* partitions, int count,
+                               int firstQuarter, int lastQuarter) noexcept;
+    void accumulatePartition (int column, int partition, int firstQuarter, int lastQuarter) noexcept
+    {
+        accumulatePartitions (&column, &partition, 1, firstQuarter, lastQuarter);
+    }
+
+    /** Spectra that meet in the multiply-accumulate are kept with pairs of groups merged into
+        [8 Re, 8 Im], so that the products run eight lanes wide; this swaps between that and the
+        transform's [4 Re, 4 Im] groups (the same swap both ways). */
+    void swapGroupLayout (float* spectrum) const noexcept;
     void swapBuffers (float** a, float** b, int count) noexcept;
 
     static int wrap (int value, int modulus) noexcept { value %= modulus; return value < 0 ? value + modulus : value; }
@@ -116,8 +134,13 @@ protected:
     int startOffset = 0;                            // where the stage starts in the impulse
 
     std::vector<Route> routes;                      // the matrix's live entries, in row order
+    std::vector<Route> routesByOutput[64];          // the same, per output
+    std::vector<SpectrumProductTerm> macTerms;                  // scratch: products summed in one pass
     bool outputFed[64] {};                          // some route writes this output
-    int groupsPerQuarter = 0;                       // N/32; the last quarter has one more
+    int pairsPerQuarter = 0;                        // N/64 group pairs; the last quarter has one more
+    int spectrumPairs = 0;                          // N/16 + 1 group pairs cover the half spectrum
+    bool useAvx = false;                            // eight-lane products (checked once at set-up)
+    std::vector<int> passColumns, passPartitions;   // scratch: the steps of one pass
 };
 
 /** The head line: no latency, a forward and an inverse transform per chunk. */

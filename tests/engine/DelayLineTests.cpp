@@ -118,3 +118,34 @@ TEST (DelayLine, emptyStageNeverWritesItsOutputs)
     for (float s : renderLine (tail, x, { 64 }))
         ASSERT_EQ (s, 99.0f);
 }
+
+TEST (DelayLine, vectorAndPlainProductsAgreeBitForBit)
+{
+    // Mid line with three partitions, two inputs and three outputs through a mixed matrix.
+    RoutingMatrix m;
+    m[0][0] = 0;
+    m[0][1] = 2;
+    m[1][1] = 1;
+    m[1][0] = 0;
+    const auto h = randomChannels (2, 1500, 27);
+    const auto x = randomChannels (2, 5000, 28);
+
+    auto render = [&] (int useSse)
+    {
+        TDLine line (10, 2, 2, 3, -1, useSse, 0, m);
+        line.setStageLength (1500);
+        for (int c = 0; c < 2; ++c)
+            line.loadImpulseChannel (c, h[(size_t) c].data(), 1024);
+
+        Channels out (3, std::vector<float> (5000));
+        runInBlocks (5000, { 100, 7 }, [&] (int offset, int block)
+        {
+            const float* in[] = { x[0].data() + offset, x[1].data() + offset };
+            float* o[] = { out[0].data() + offset, out[1].data() + offset, out[2].data() + offset };
+            line.processTail (true, block, in, o);
+        });
+        return out;
+    };
+
+    EXPECT_EQ (render (0), render (1));
+}
