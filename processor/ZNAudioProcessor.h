@@ -14,6 +14,7 @@
 #include "processor/OverSamplingConfiguration.h"
 #include "processor/OversamplingManager.h"
 #include "processor/ProcessObjectPools.h"
+#include "ui/skins/SkinDb.h"
 
 namespace ZaVoz
 {
@@ -216,10 +217,15 @@ public:
 
     juce::ChangeBroadcaster& getOpenGLPreferenceBroadcaster() noexcept { return openGLPreferenceBroadcaster; }
 
+    /** Handle on the process-wide skin database (message thread). */
+    SkinDb& getSkinDb() noexcept { return skinDb; }
+
     //==============================================================================
     // Product hooks.
 
     virtual bool shouldStoreOverSamplingSettings() const { return true; }
+    /** The product's skin: its preset store, appearance key and colour groups. */
+    virtual SkinDescriptor getSkinDescription() const { return {}; }
     virtual void addProductStateTrees (juce::ValueTree& root) { juce::ignoreUnused (root); }
     virtual void restoreProductStateTrees (juce::ValueTree root) { juce::ignoreUnused (root); }
     virtual int getMaxNumInputChannels() const { return 8; }
@@ -317,6 +323,7 @@ private:
 
     OversamplingManager oversamplingManager;              // under setupLock
     OverSamplingConfiguration oversamplingConfiguration;
+    SkinDb skinDb;                                        // handle on the process-wide skin database
 
     juce::ChangeBroadcaster activePresetBroadcaster, viewFlagsBroadcaster;
     std::atomic<bool> activePresetModified { false };
