@@ -83,7 +83,7 @@ AudioProcessorParameterDB::AudioProcessorParameterDB (const juce::String& nameTo
     : AudioProcessorParameterValueSnapper (minimumDb, maximumDb, { (double) (float) defaultDbToUse, false }),
       range (maximumDb - minimumDb),
       name (nameToUse),
-      parameterID (idToUse.isNotEmpty() ? idToUse : nameToUse),
+      parameterID (idToUse),
       defaultValue ((float) juce::jlimit (0.0, 1.0, (defaultDbToUse - minimumDb) / (maximumDb - minimumDb))),
       defaultDb ({ (double) (float) defaultDbToUse, false })
 {
@@ -157,7 +157,7 @@ float AudioProcessorParameterDB::getValueForText (const juce::String& text) cons
 
 juce::String AudioProcessorParameterDB::getParameterID() const
 {
-    return parameterID;
+    return parameterID.isNotEmpty() ? parameterID : juce::String (getParameterIndex());
 }
 
 float AudioProcessorParameterDB::snapValue (float v, double step) const

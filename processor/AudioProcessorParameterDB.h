@@ -88,8 +88,9 @@ class AudioProcessorParameterDB : public juce::HostedAudioProcessorParameter,
                                   public AudioProcessorParameterValueSnapper
 {
 public:
-    /** The default is rounded to single precision and becomes the current value. The parameter
-        ID given to hosts defaults to the name. */
+    /** The default is rounded to single precision and becomes the current value. Without a
+        parameter ID, hosts see the parameter's index as its ID, as they always have (automation
+        and saved projects refer to it). */
     AudioProcessorParameterDB (const juce::String& name, double minimumDb, double maximumDb, double defaultDb,
                                const juce::String& parameterID = {});
 
@@ -119,7 +120,7 @@ private:
 
     const double range;              // maximum - minimum, positive
     const juce::String name;
-    const juce::String parameterID;  // what hosts store automation under
+    const juce::String parameterID;  // what hosts store automation under; empty: the index
     const float defaultValue;        // normalised default
     const FaderValue defaultDb;      // the default in dB, as a throw-away parameter would hold it
 

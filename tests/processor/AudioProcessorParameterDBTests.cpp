@@ -31,6 +31,39 @@ TEST (AudioProcessorParameterDB, startsAtTheDefault)
     EXPECT_EQ (p.getCurrentValue(), (FaderValue { 0.0, false }));
 }
 
+TEST (AudioProcessorParameterDB, hostsSeeTheIndexAsParameterIdUnlessOneIsGiven)
+{
+    struct Processor : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "P"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } processor;
+
+    processor.addParameter (new AudioProcessorParameterDB ("Output Gain", -120.0, 24.0, 0.0));
+    processor.addParameter (new AudioProcessorParameterDB ("Send", -60.0, 0.0, -6.0, "send"));
+
+    auto idOf = [&] (int index) {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (processor.getParameters()[index]);
+        return hosted != nullptr ? hosted->getParameterID() : juce::String ("not hosted");
+    };
+    EXPECT_EQ (idOf (0), "0");
+    EXPECT_EQ (idOf (1), "send");
+}
+
 TEST (AudioProcessorParameterDB, valueToTextToValueTable)
 {
     struct Case { float normalised; const char* text; float readBack; };
