@@ -95,6 +95,24 @@ namespace
         w = exp (2 pi i / (m/2)). */
     inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 2 - 16); }
 
+    /** The last level on one group (re, im of four points): a 4-point transform written to p
+        interleaved, in bit-reversed order (X0, X2, X1, X3). */
+    inline void lastLevelGroup (float* p, __m128 re, __m128 im) noexcept
+    {
+        const __m128 reNeg = signMask (true, false, true, false);
+        const __m128 hiNeg = signMask (false, false, true, true);
+        const __m128 v0 = _mm_unpacklo_ps (re, im);   // x0, x1
+        const __m128 v1 = _mm_unpackhi_ps (re, im);   // x2, x3
+        const __m128 s = _mm_add_ps (v0, v1);         // t0 = x0 + x2, t2 = x1 + x3
+        const __m128 d = _mm_sub_ps (v0, v1);         // t1 = x0 - x2, t3 = x1 - x3
+        const __m128 sLo = _mm_movelh_ps (s, s);
+        const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), hiNeg);
+        const __m128 dLo = _mm_movelh_ps (d, d);
+        const __m128 it3 = mulI (_mm_movehl_ps (d, d), reNeg);
+        _mm_storeu_ps (p, _mm_add_ps (sLo, sHi));
+        _mm_storeu_ps (p + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, hiNeg)));
+    }
+
     /** What the first stage reads; later stages read the grouped layout. */
     enum class StageInput
     {
@@ -105,10 +123,13 @@ namespace
     };
 
     /** Radix-4 stage over m floats (m >= 32) writing the grouped layout: the quarters become
-        the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). */
-    template <StageInput input>
+        the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). With
+        withLastLevel (m = 32 only, each quarter one group) the last level follows at once. */
+    template <StageInput input, bool withLastLevel = false>
     inline void radix4Stage (int m, float* a, const float* b, const float* w) noexcept
     {
+        jassert (! withLastLevel || m == 32);
+
         const int q = m >> 2;  // floats per quarter
         const float* t = stageTable (w, m);
         const __m128 imNeg = _mm_set1_ps (-0.0f);
@@ -139,10 +160,23 @@ namespace
             }
         };
 
-        auto storeTwiddled = [] (float* p, __m128 re, __m128 im, __m128 c, __m128 s)
+        auto store = [] (float* p, __m128 re, __m128 im)
         {
-            _mm_storeu_ps (p,     _mm_sub_ps (_mm_mul_ps (re, c), _mm_mul_ps (im, s)));
-            _mm_storeu_ps (p + 4, _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c)));
+            if (withLastLevel)
+            {
+                lastLevelGroup (p, re, im);
+            }
+            else
+            {
+                _mm_storeu_ps (p, re);
+                _mm_storeu_ps (p + 4, im);
+            }
+        };
+
+        auto storeTwiddled = [&store] (float* p, __m128 re, __m128 im, __m128 c, __m128 s)
+        {
+            store (p, _mm_sub_ps (_mm_mul_ps (re, c), _mm_mul_ps (im, s)),
+                      _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c)));
         };
 
         for (int f = 0; f < q; f += 8, t += 16)
@@ -166,41 +200,16 @@ namespace
             const __m128 t2r = _mm_add_ps (x1r, x3r), t2i = _mm_add_ps (x1i, x3i);
             const __m128 t3r = _mm_sub_ps (x1r, x3r), t3i = _mm_sub_ps (x1i, x3i);
 
-            _mm_storeu_ps (a + f,     _mm_add_ps (t0r, t2r));
-            _mm_storeu_ps (a + f + 4, _mm_add_ps (t0i, t2i));
+            store (a + f, _mm_add_ps (t0r, t2r), _mm_add_ps (t0i, t2i));
             storeTwiddled (a + q + f,     _mm_sub_ps (t0r, t2r), _mm_sub_ps (t0i, t2i), c2, s2);  // X(4k+2)
             storeTwiddled (a + 2 * q + f, _mm_sub_ps (t1r, t3i), _mm_add_ps (t1i, t3r), c1, s1);  // X(4k+1): t1 + i t3
             storeTwiddled (a + 3 * q + f, _mm_add_ps (t1r, t3i), _mm_sub_ps (t1i, t3r), c3, s3);  // X(4k+3): t1 - i t3
         }
     }
 
-    /** The last level: a 4-point transform inside every group, written back interleaved in
-        bit-reversed order (X0, X2, X1, X3). */
-    inline void lastLevel (float* a, int groups) noexcept
-    {
-        const __m128 reNeg = signMask (true, false, true, false);
-        const __m128 hiNeg = signMask (false, false, true, true);
-
-        for (int g = 0; g < groups; ++g, a += 8)
-        {
-            const __m128 re = _mm_loadu_ps (a);
-            const __m128 im = _mm_loadu_ps (a + 4);
-            const __m128 v0 = _mm_unpacklo_ps (re, im);   // x0, x1
-            const __m128 v1 = _mm_unpackhi_ps (re, im);   // x2, x3
-            const __m128 s = _mm_add_ps (v0, v1);         // t0 = x0 + x2, t2 = x1 + x3
-            const __m128 d = _mm_sub_ps (v0, v1);         // t1 = x0 - x2, t3 = x1 - x3
-            const __m128 sLo = _mm_movelh_ps (s, s);
-            const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), hiNeg);
-            const __m128 dLo = _mm_movelh_ps (d, d);
-            const __m128 it3 = mulI (_mm_movehl_ps (d, d), reNeg);
-            _mm_storeu_ps (a, _mm_add_ps (sLo, sHi));
-            _mm_storeu_ps (a + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, hiNeg)));
-        }
-    }
-
-    /** Radix-2 level of odd powers of two: each 8-point block (two groups) becomes two 4-point
-        inputs, of X(2k) and of X(2k+1). */
-    inline void radix2Level (float* a, int blocks) noexcept
+    /** Radix-2 level of odd powers of two, followed by the last level: each 8-point block (two
+        groups) becomes two 4-point transforms, of X(2k) and of X(2k+1). */
+    inline void radix2AndLastLevel (float* a, int blocks) noexcept
     {
         const float r = 0.70710678118654752f;
         const __m128 c = _mm_setr_ps (1.0f, r, 0.0f, -r);
@@ -211,10 +220,9 @@ namespace
             const __m128 g0r = _mm_loadu_ps (a),     g0i = _mm_loadu_ps (a + 4);
             const __m128 g1r = _mm_loadu_ps (a + 8), g1i = _mm_loadu_ps (a + 12);
             const __m128 dr = _mm_sub_ps (g0r, g1r), di = _mm_sub_ps (g0i, g1i);
-            _mm_storeu_ps (a,      _mm_add_ps (g0r, g1r));
-            _mm_storeu_ps (a + 4,  _mm_add_ps (g0i, g1i));
-            _mm_storeu_ps (a + 8,  _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s)));
-            _mm_storeu_ps (a + 12, _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c)));
+            lastLevelGroup (a, _mm_add_ps (g0r, g1r), _mm_add_ps (g0i, g1i));
+            lastLevelGroup (a + 8, _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s)),
+                                   _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c)));
         }
     }
 
@@ -467,9 +475,20 @@ void fftMakeBitReversal (int n, int* ip) noexcept
 }
 
 //==============================================================================
-void fftFirstStageForward (int n, float* a, const float* w) noexcept                 { radix4Stage<StageInput::interleaved> (n, a, nullptr, w); }
-void fftFirstStageInverse (int n, float* a, const float* w) noexcept                 { radix4Stage<StageInput::interleavedConjugate> (n, a, nullptr, w); }
-void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept    { radix4Stage<StageInput::realPair> (n, a, b, w); }
+namespace
+{
+    /** The first stage; at 32 floats (one group per quarter) it is also the last level. */
+    template <StageInput input>
+    void firstStage (int n, float* a, const float* b, const float* w) noexcept
+    {
+        if (n == 32) radix4Stage<input, true> (n, a, b, w);
+        else         radix4Stage<input> (n, a, b, w);
+    }
+}
+
+void fftFirstStageForward (int n, float* a, const float* w) noexcept               { firstStage<StageInput::interleaved> (n, a, nullptr, w); }
+void fftFirstStageInverse (int n, float* a, const float* w) noexcept               { firstStage<StageInput::interleavedConjugate> (n, a, nullptr, w); }
+void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept  { firstStage<StageInput::realPair> (n, a, b, w); }
 void fftMiddleStage (int m, float* a, const float* w) noexcept                       { radix4Stage<StageInput::grouped> (m, a, nullptr, w); }
 
 void fftLeaf (int m, float* a, const float* w) noexcept
@@ -483,16 +502,10 @@ void fftLeaf (int m, float* a, const float* w) noexcept
         fftMiddleStage (sub, s, w);
 
         if (m == 512)
-        {
             for (int c = 0; c < 4; ++c)
-                fftMiddleStage (32, s + 32 * c, w);
-        }
+                radix4Stage<StageInput::grouped, true> (32, s + 32 * c, nullptr, w);
         else
-        {
-            radix2Level (s, sub / 16);
-        }
-
-        lastLevel (s, sub / 8);
+            radix2AndLastLevel (s, sub / 16);
     }
 }
 
@@ -538,14 +551,12 @@ void fftRecursive (int n, float* a, const float* w) noexcept
 
 void fftRadix4Small (int n, float* a, const float* w) noexcept
 {
-    // After the first stage of n = 32 .. 128 floats.
+    // After the first stage of n = 64 or 128 floats (n = 32 ends inside its first stage).
     if (n == 128)
         for (int c = 0; c < 4; ++c)
-            fftMiddleStage (32, a + 32 * c, w);
+            radix4Stage<StageInput::grouped, true> (32, a + 32 * c, nullptr, w);
     else if (n == 64)
-        radix2Level (a, 4);
-
-    lastLevel (a, n / 8);
+        radix2AndLastLevel (a, 4);
 }
 
 void fftBitReverse (int n, const int* ip, float* a) noexcept            { bitReverseImpl<false> (n, ip, a); }
