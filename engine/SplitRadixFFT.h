@@ -12,9 +12,9 @@
 // - Grouped half spectrum: bins 0 .. N/2 + 3 in N/8 + 1 groups of eight floats
 //   [Re k, Re k+1, Re k+2, Re k+3, Im k, Im k+1, Im k+2, Im k+3]. The rest of the array is scratch.
 //   Data buffers must hold fftBufferFloats (n) floats (n itself for n >= 8, 8 for n = 4).
-// - Tables: a work array ip of fftWorkInts (n) ints (bit-reversal table; ip[0] holds the size
-//   the twiddles were made for, 0 = not yet made) and a twiddle table w of fftTableFloats (n)
-//   floats. Make them at set-up with fftMakeTables; tables made for a size serve every smaller
+// - Tables: a work array ip of fftWorkInts (n) ints (bit-reversal table; ip[0] holds n/4 of the
+//   largest size the tables were made for, 0 = not yet made) and a twiddle table w of
+//   fftTableFloats (n) floats. Make them at set-up with fftMakeTables; tables made for a size serve every smaller
 //   size. The transforms only read them (a missing table is a programming error: asserted, then
 //   made on the spot so that the result stays right).
 
@@ -80,7 +80,14 @@ int fftCountSteps (int n, int& leafBlocks) noexcept;
 
 /** One step of a sliced transform (direction -1 forward, +1 inverse). Running steps 0 ..
     fftCountSteps (n) - 1 in order gives exactly (bit for bit) fftTransformGrouped, or for
-    the pair form fftRealPairForward / fftRealPairInverse. Other step numbers do nothing. */
+    the pair form fftRealPairForward / fftRealPairInverse. Other step numbers do nothing.
+    Up to 512 floats everything runs at step 0. Above, with d the divisions by 4 and
+    i = d + 1 (forward) or d + 3 (inverse): forward step 1 first stage (the pair's second signal
+    taken in there), 2 .. i one middle-stage level each, i + 1 the last leaf block, 6 .. 13 an
+    eighth of the other leaf blocks each, i + 10 the reordering, i + 11 the pair's separation
+    and grouping of both, i + 12 the single signal's grouping; inverse step 0 un-grouping (the
+    pair's combination with it), 3 first stage, 4 .. i middle levels, i + 1 the last leaf block,
+    8 .. 15 the other leaf blocks, i + 10 the reordering, i + 11 the pair's split. */
 void fftSliced (int step, int leafBlocks, int n, int direction, float* a,
                 int* ip, float* w) noexcept;
 void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, float* b,
