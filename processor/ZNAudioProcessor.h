@@ -164,6 +164,13 @@ public:
     /** The channels the product processes, set by every preparation. */
     virtual int getNumProcessingChannels() const { return numProcessingChannels.load(); }
 
+    /** Editors open on this processor (any thread; the audio thread feeds meters only while one is). */
+    int getOpenEditorCount() const noexcept { return openEditorCount.load (std::memory_order_relaxed); }
+
+    /** Message thread: an editor of this processor opened or closed (also counted process-wide). */
+    void editorOpened() noexcept  { ++openEditorCount; ++shared->openEditors; }
+    void editorClosed() noexcept  { --openEditorCount; --shared->openEditors; }
+
     /** -1 until decided. */
     int getActiveAudioChannels() const noexcept { return activeAudioChannels.load(); }
 
@@ -211,6 +218,10 @@ public:
     /** Reference to the active send, taken under the callback lock. */
     AuxSend::Ptr getActiveAuxSend() const;
     AuxSend::Ptr getKeptAuxSend() const;
+
+    /** Set by every parameter change reported to the processor's listeners; kept in the state. */
+    bool isActivePresetModified() const noexcept { return activePresetModified.load(); }
+    void setActivePresetModified (bool modified) noexcept { activePresetModified.store (modified); }
 
     /** Sent at the end of every preparation. */
     juce::ChangeBroadcaster& getPreparedBroadcaster() noexcept { return preparedBroadcaster; }
@@ -316,7 +327,7 @@ private:
     std::atomic<Job*> currentJob { nullptr };             // taken from the ring, still counting down
     juce::MidiBuffer pieceMidi;                           // events of one piece, reused per block
 
-    int openEditorCount = 0;
+    std::atomic<int> openEditorCount { 0 };             // editors open on this processor; read by the audio thread
     mutable juce::CriticalSection setupLock;
     bool prepared = false;                                // under setupLock
     std::unique_ptr<MultiChannelAudioFifo> latencyFifo;   // bypass delay line; swapped under the callback lock

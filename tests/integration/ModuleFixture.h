@@ -1,0 +1,40 @@
+#pragma once
+
+#include "host/PluginHost.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace Integration
+{
+enum class Format { vst3, vst2 };
+
+juce::String formatName (Format);
+
+/** The built module of a format (the VST3 bundle folder or the VST2 shared object). */
+juce::File moduleFile (Format);
+
+/** Loads a fresh instance with stereo in and out, not yet prepared; fails the test if it can't. */
+std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate, int blockSize);
+
+/** The built-in impulse as the product renders it at this rate (4 channels: L→L, L→R, R→L,
+    R→R), made once per rate by the reference tool. */
+const juce::AudioBuffer<float>& referenceImpulse (double sampleRate);
+
+/** y[n] = Σ h[m]·x[n−m] in double for the product's true-stereo routing, times gain; only the
+    non-zero input samples cost time. The output has numSamples samples. */
+std::vector<std::vector<double>> directConvolution (const juce::AudioBuffer<float>& input,
+                                                    const juce::AudioBuffer<float>& impulse,
+                                                    int numSamples, double gain);
+
+/** Largest |a − b| over both channels, and the largest |b|. */
+struct Difference { double maxError = 0.0, maxReference = 0.0; };
+Difference compare (const juce::AudioBuffer<float>& output, const std::vector<std::vector<double>>& reference);
+
+/** A sparse stereo test input of the given length: clicks on both channels and two short noise
+    bursts, quiet enough that the output stays below the limiter threshold. */
+juce::AudioBuffer<float> sparseInput (int numSamples, int seed);
+
+/** Saves the instance's state. */
+juce::MemoryBlock saveState (juce::AudioPluginInstance&);
+}
