@@ -120,22 +120,31 @@ private:
     objects every 100 ms. The thread starts with the queue. */
 template <class ObjectType, class WriterLock = juce::CriticalSection>
 class BackgroundDeleteQueue : public DeletionQueue<ObjectType, WriterLock>,
-                              private juce::Thread
+                              protected juce::Thread
 {
 public:
     static constexpr int capacity = 100;
 
-    BackgroundDeleteQueue()
+    BackgroundDeleteQueue() : BackgroundDeleteQueue (true) {}
+
+    /** Then the base deletes what is still queued, in this thread. */
+    ~BackgroundDeleteQueue() override { stopDeleting(); }
+
+protected:
+    /** For a derived class, which starts the thread itself once it is fully constructed: a
+        thread started from here could reach run() through a half-built object. */
+    explicit BackgroundDeleteQueue (bool startNow)
         : DeletionQueue<ObjectType, WriterLock> (capacity), juce::Thread ("BackgroundDeleteQueue")
     {
-        startThread();
+        if (startNow)
+            startThread();
     }
 
     /** Waits for the thread without a time-out: it may be inside a kernel's destructor that is
         joining that kernel's build, and killing it there would leave the build and its locks in
         an undefined state. Builds of retired kernels have been asked to stop, so this is short.
-        Then the base deletes what is still queued, in this thread. */
-    ~BackgroundDeleteQueue() override { stopThread (-1); }
+        Derived classes call it first in their destructors. */
+    void stopDeleting() { stopThread (-1); }
 
 private:
     void run() override
@@ -154,5 +163,8 @@ private:
 template <class ObjectType, class WriterLock = juce::CriticalSection>
 class BackgroundDeleteQueue100 : public BackgroundDeleteQueue<ObjectType, WriterLock>
 {
+public:
+    BackgroundDeleteQueue100() : BackgroundDeleteQueue<ObjectType, WriterLock> (false) { this->startThread(); }
+    ~BackgroundDeleteQueue100() override { this->stopDeleting(); }
 };
 } // namespace ZaVoz
