@@ -126,8 +126,63 @@ namespace
    #endif
     void macTermsAvx (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
     {
-        // Blocks are 16-byte aligned, so the 32-byte accesses are unaligned ones.
-        for (int g = 0; g < numPairs; ++g)
+        // Blocks are 16-byte aligned, so the 32-byte accesses are unaligned ones. Runs of
+        // `chunk` pairs keep their sums in registers while every term streams through them.
+        constexpr int chunk = 4;
+        int g = 0;
+
+        for (; g + chunk <= numPairs; g += chunk)
+        {
+            const int off = 16 * g;
+            __m256 re[chunk], im[chunk];
+            int t = 0;
+
+            if (overwrite)
+            {
+                const float* a = terms[0].a + off;
+                const float* b = terms[0].b + off;
+
+                for (int c = 0; c < chunk; ++c)
+                {
+                    const __m256 aRe = _mm256_loadu_ps (a + 16 * c), aIm = _mm256_loadu_ps (a + 16 * c + 8);
+                    const __m256 bRe = _mm256_loadu_ps (b + 16 * c), bIm = _mm256_loadu_ps (b + 16 * c + 8);
+                    re[c] = _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm));
+                    im[c] = _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe));
+                }
+
+                t = 1;
+            }
+            else
+            {
+                for (int c = 0; c < chunk; ++c)
+                {
+                    re[c] = _mm256_loadu_ps (out + off + 16 * c);
+                    im[c] = _mm256_loadu_ps (out + off + 16 * c + 8);
+                }
+            }
+
+            for (; t < numTerms; ++t)
+            {
+                const float* a = terms[t].a + off;
+                const float* b = terms[t].b + off;
+
+                for (int c = 0; c < chunk; ++c)
+                {
+                    const __m256 aRe = _mm256_loadu_ps (a + 16 * c), aIm = _mm256_loadu_ps (a + 16 * c + 8);
+                    const __m256 bRe = _mm256_loadu_ps (b + 16 * c), bIm = _mm256_loadu_ps (b + 16 * c + 8);
+                    re[c] = _mm256_add_ps (re[c], _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm)));
+                    im[c] = _mm256_add_ps (im[c], _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe)));
+                }
+            }
+
+            for (int c = 0; c < chunk; ++c)
+            {
+                _mm256_storeu_ps (out + off + 16 * c, re[c]);
+                _mm256_storeu_ps (out + off + 16 * c + 8, im[c]);
+            }
+        }
+
+        for (; g < numPairs; ++g)
         {
             const int off = 16 * g;
             __m256 re, im;
@@ -332,6 +387,19 @@ void DLine::setStageLength (int length)
         macTerms.assign ((size_t) numPartitions * std::max<size_t> (1, mostRoutes), {});
         passColumns.assign ((size_t) numPartitions, 0);
         passPartitions.assign ((size_t) numPartitions, 0);
+
+        // The products look blocks up by index many times per pass: keep plain copies of the
+        // two arrays' pointers (the ring's copy follows every push).
+        ringBlocks.assign ((size_t) (numInputs * numPartitions), nullptr);
+        impulseBlocks.assign ((size_t) (numImpulseChannels * numPartitions), nullptr);
+
+        for (int i = 0; i < numInputs; ++i)
+            for (int c = 0; c < numPartitions; ++c)
+                ringBlocks[(size_t) (i * numPartitions + c)] = inputSpectra.get (i, c);
+
+        for (int j = 0; j < numImpulseChannels; ++j)
+            for (int c = 0; c < numPartitions; ++c)
+                impulseBlocks[(size_t) (j * numPartitions + c)] = impulseSpectra.get (j, c);
     }
     else
     {
@@ -457,6 +525,7 @@ void DLine::pushSpectra()
     {
         float* old = inputSpectra.get (i, ringHead);
         inputSpectra.set (inConvert[i], i, ringHead);
+        ringBlocks[(size_t) (i * numPartitions + ringHead)] = inConvert[i];
         inConvert[i] = old;
     }
 
@@ -492,8 +561,8 @@ void DLine::accumulatePartitions (const int* columns, const int* partitions, int
 
         for (int c = 0; c < count; ++c)
             for (const auto& r : outputRoutes)
-                terms[numTerms++] = { inputSpectra.get (r.input, columns[c]) + offset,
-                                      impulseSpectra.get (r.impulseChannel, partitions[c]) + offset };
+                terms[numTerms++] = { ringBlocks[(size_t) (r.input * numPartitions + columns[c])] + offset,
+                                      impulseBlocks[(size_t) (r.impulseChannel * numPartitions + partitions[c])] + offset };
 
         bool* flags = firstFlags[o];
         const bool overwrite = flags[firstQuarter];

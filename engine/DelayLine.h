@@ -141,6 +141,8 @@ protected:
     int spectrumPairs = 0;                          // N/16 + 1 group pairs cover the half spectrum
     bool useAvx = false;                            // eight-lane products (checked once at set-up)
     std::vector<int> passColumns, passPartitions;   // scratch: the steps of one pass
+    std::vector<float*> ringBlocks;                 // inputSpectra's blocks, [input x P + column]
+    std::vector<float*> impulseBlocks;              // impulseSpectra's blocks, [channel x P + partition]
 };
 
 /** The head line: no latency, a forward and an inverse transform per chunk. */
