@@ -19,7 +19,8 @@ namespace ImpulseTest
 /** Impulse tree bytes ("TovanImpulseFormat" with an "AudioData" child) of the buffer at rate. */
 inline juce::MemoryBlock makeImpulseTreeData (const juce::AudioBuffer<float>& audio, double rate)
 {
-    juce::MemoryBlock samples;
+    juce::MemoryBlock samples ((size_t) audio.getNumChannels() * (size_t) audio.getNumSamples() * 4);
+    auto* bytes = static_cast<char*> (samples.getData());
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -28,7 +29,8 @@ inline juce::MemoryBlock makeImpulseTreeData (const juce::AudioBuffer<float>& au
             juce::uint32 bits = 0;
             std::memcpy (&bits, &value, sizeof (bits));
             const auto le = juce::ByteOrder::swapIfBigEndian (bits);
-            samples.append (&le, sizeof (le));
+            std::memcpy (bytes, &le, sizeof (le));
+            bytes += sizeof (le);
         }
 
     juce::ValueTree data ("AudioData");
