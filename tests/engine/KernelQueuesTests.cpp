@@ -4,7 +4,6 @@
 
 #include "engine/FakeKernel.h"
 #include "engine/KernelQueues.h"
-#include "engine/Recycler.h"
 
 using namespace ZaVoz;
 
@@ -124,26 +123,4 @@ TEST (KernelQueues, deleteQueueShutdownWaitsForADestructorInProgress)
     }
 
     EXPECT_TRUE (slowDestructorFinished.load()) << "the deleting thread was not killed";
-}
-
-TEST (KernelQueues, recyclerReturnsStoredObjectsAndDeletesTheRest)
-{
-    const int deletedBefore = deletedCounted.load();
-
-    {
-        Recycler<Counted> pool;
-        EXPECT_EQ (pool.take (512), nullptr);
-
-        auto object = std::make_unique<Counted>();
-        auto* address = object.get();
-        pool.give (512, std::move (object));
-        pool.give (1024, std::make_unique<Counted>());
-
-        auto back = pool.take (512);
-        EXPECT_EQ (back.get(), address);
-        EXPECT_EQ (pool.take (512), nullptr);
-        EXPECT_EQ (pool.size(), 1);
-    }
-
-    EXPECT_EQ (deletedCounted.load() - deletedBefore, 2);
 }
