@@ -139,6 +139,12 @@ public:
     using juce::AudioPluginInstance::processBlock;
     using juce::AudioPluginInstance::processBlockBypassed;
 
+    /** The host's state chunk: `writeState` (or the product's legacy state). */
+    void getStateInformation (juce::MemoryBlock& dest) override;
+
+    /** `readState` with the permanent data. */
+    void setStateInformation (const void* data, int size) override;
+
     /** Refuses an input without channels, more channels than the product allows and, where the
         product asks for it, more than stereo in Ableton Live; then accepts in == out, or mono in
         and stereo out when the product allows it. */
@@ -204,6 +210,43 @@ public:
         it has run its course. */
     void fadeOutAndWait (float seconds);
     void fadeInAndWait (float seconds);
+
+    //==============================================================================
+    // State block: host state, presets, A/B slot and defaults.
+
+    /** Replaces dest by the current state block. Takes `stateLock`; does not suspend. */
+    void writeState (juce::MemoryBlock& dest);
+
+    /** Restores a state block. The bytes are checked before anything else: a block that is not a
+        well-formed "Data" tree restores nothing, suspends nothing and gives false. Otherwise
+        processing is suspended (no fade) for the restore. The permanent data (editor size, aux
+        send, modified mark, view flags) is taken only when asked for and only the first time a
+        block carries it. */
+    bool readState (const void* data, int size, bool restorePermanentData);
+
+    /** The "Parameters" tree: "p<index>" = normalised value. */
+    static juce::ValueTree makeParameterTree (juce::AudioProcessor& processor);
+
+    /** Every parameter from the tree, its default where the tree has none; host not notified. */
+    void restoreParameters (juce::ValueTree parameters);
+
+    juce::ValueTree writeAuxSendState();
+    void restoreAuxSendState (juce::ValueTree tree);
+
+    /** Message thread (fades): the A/B slot = the current state. */
+    void copyStateToABSlot();
+    /** Message thread (fades): exchanges the current state and the A/B slot. */
+    void switchABState();
+    bool isABSlotAActive() const noexcept { return abSlotAActive; }
+
+    /** The defaults snapshot = the current state (no suspension). */
+    void storeDefaultState();
+    /** Message thread (fades): restores the defaults snapshot, permanent data included. */
+    void restoreDefaultState();
+
+    /** For the product's constructor: fills the A/B slot and the defaults snapshot with the
+        current state, without suspending or fading. */
+    void storeInitialSnapshots();
 
     //==============================================================================
     // Oversampling, aux sends, broadcasters.
@@ -287,6 +330,13 @@ private:
     void retireJob (Job* job) noexcept;
     void deleteRetiredJobs();
     void waitForFade (float seconds, float blocksToWait);
+
+    /** The bytes as a checked "Data" tree; invalid when they are not one. */
+    static juce::ValueTree parseStateBlock (const void* data, int size);
+    /** The restore itself, on a checked tree, with processing already suspended. */
+    void restoreStateTree (const juce::ValueTree& root, bool restorePermanentData);
+    void restorePermanentDataFrom (const juce::ValueTree& processorData);
+    void restoreActiveAudioChannels (const juce::ValueTree& processorData);
 
     // Process-wide pools of the engine, held for the processor's life (nothing is drawn from them).
     juce::SharedResourcePointer<ObjectRecycler<PoolKind::RealFft>> realFftPool;
