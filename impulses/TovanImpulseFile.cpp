@@ -30,7 +30,7 @@ namespace
 
     bool isValidUtf8 (const char* data, size_t size)
     {
-        return size < (size_t) INT_MAX && juce::CharPointer_UTF8::isValidString (data, (int) size);
+        return ValueTreeValidator::isStrictUtf8 (data, size);
     }
 
     int estimateXmlNesting (const juce::String& text)

@@ -95,7 +95,7 @@ namespace
 
             length = (size_t) (end - start);
 
-            if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), (int) juce::jmin<size_t> (length, (size_t) INT_MAX)))
+            if (! ValueTreeValidator::isStrictUtf8 (start, length))
                 return fail ("string is not UTF-8");
 
             pos += length + 1;
@@ -179,7 +179,7 @@ namespace
                 case markerString:
                     if (payload < 1 || data[pos + payload - 1] != 0)
                         return fail ("unterminated string value");
-                    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data + pos), (int) juce::jmin<size_t> (payload - 1, (size_t) INT_MAX)))
+                    if (! ValueTreeValidator::isStrictUtf8 (data + pos, payload - 1))
                         return fail ("string value is not UTF-8");
                     return blob (payload);
 
@@ -262,6 +262,50 @@ juce::ValueTree ValueTreeValidator::readBinaryTree (const void* data, size_t num
         return {};
 
     return juce::ValueTree::readFromData (data, numBytes);
+}
+
+bool ValueTreeValidator::isStrictUtf8 (const void* data, size_t numBytes) noexcept
+{
+    const auto* p = static_cast<const std::uint8_t*> (data);
+    const auto* end = p + numBytes;
+
+    auto continuation = [&] (std::uint8_t low, std::uint8_t high)
+    {
+        if (p == end || *p < low || *p > high)
+            return false;
+        ++p;
+        return true;
+    };
+
+    while (p < end)
+    {
+        const auto b = *p++;
+
+        if (b < 0x80)
+            continue;
+
+        bool ok = false;
+
+        if (b >= 0xc2 && b <= 0xdf)
+            ok = continuation (0x80, 0xbf);
+        else if (b == 0xe0)
+            ok = continuation (0xa0, 0xbf) && continuation (0x80, 0xbf);
+        else if ((b >= 0xe1 && b <= 0xec) || b == 0xee || b == 0xef)
+            ok = continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
+        else if (b == 0xed)
+            ok = continuation (0x80, 0x9f) && continuation (0x80, 0xbf);
+        else if (b == 0xf0)
+            ok = continuation (0x90, 0xbf) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
+        else if (b >= 0xf1 && b <= 0xf3)
+            ok = continuation (0x80, 0xbf) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
+        else if (b == 0xf4)
+            ok = continuation (0x80, 0x8f) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
+
+        if (! ok)
+            return false;
+    }
+
+    return true;
 }
 
 bool ValueTreeValidator::isBoundedMemoryBlockBase64 (juce::StringRef text, size_t maxBytes)

@@ -2,6 +2,8 @@
 
 #include "impulses/ValueTreeValidator.h"
 
+#include <cstring>
+
 using namespace ZaVoz;
 
 namespace
@@ -102,6 +104,9 @@ TEST (ValueTreeValidator, refusesCraftedSizes)
         { "number of 5 bytes", Bytes().str ("T").byte (5).raw (four, 4).byte (0).cint (0).block() },
         { "string value without terminator", Bytes().str ("T").cint (1).str ("s").cint (3).byte (5).raw ("ab", 2).cint (0).block() },
         { "type that is not UTF-8", Bytes().raw ("\xff\xfe", 2).byte (0).cint (0).cint (0).block() },
+        // JUCE reads an overlong sequence but writes it back short, corrupting what follows.
+        { "overlong UTF-8 in a name", Bytes().str ("T").cint (1).raw ("N\xc0\x97", 3).byte (0).cint (0).cint (0).block() },
+        { "surrogate in a string value", Bytes().str ("T").cint (1).str ("s").cint (5).byte (5).raw ("\xed\xa0\x80", 3).byte (0).cint (0).block() },
     };
 
     for (const auto& c : cases)
@@ -113,6 +118,24 @@ TEST (ValueTreeValidator, refusesCraftedSizes)
     }
 
     EXPECT_FALSE (ValueTreeValidator::isValidBinaryTree (nullptr, 0));
+}
+
+TEST (ValueTreeValidator, strictUtf8)
+{
+    struct Case { const char* bytes; bool valid; };
+    const Case cases[] = {
+        { "plain ascii", true },
+        { "\xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb5", true },   // two-, three- and four-byte forms
+        { "\xc0\x97", false },          // overlong
+        { "\xe0\x80\x80", false },      // overlong
+        { "\xed\xa0\x80", false },      // surrogate
+        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
+        { "\xc3", false },              // cut short
+        { "\x80", false },              // stray continuation
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ValueTreeValidator::isStrictUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << c.bytes;
 }
 
 TEST (ValueTreeValidator, boundsDepthAndCounts)
