@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/CircularFIFO.h"
@@ -9,6 +10,7 @@
 #include "processor/ChannelNamesCallback.h"
 #include "processor/DeletionWatchers.h"
 #include "processor/FadeLevelRamp.h"
+#include "processor/FactoryPresetList.h"
 #include "processor/FileAccessCallback.h"
 #include "processor/MultiChannelAudioFifo.h"
 #include "processor/OverSamplingConfiguration.h"
@@ -249,6 +251,74 @@ public:
     void storeInitialSnapshots();
 
     //==============================================================================
+    // Preset store.
+
+    /** Called once by the product's constructor: stores the extension (without the dot) and,
+        when the product has a settings file, creates the folder and its "Factory Presets"
+        sub-folder, installs the factory presets (all replaced when their hash changed, existing
+        files never overwritten) and an empty "Default." file. */
+    void setPresetFolder (juce::File folder, juce::String extension);
+
+    juce::File getPresetFolder() const;
+    juce::String getPresetFileExtension() const;
+    /** "*." + extension. */
+    juce::String getPresetFilePattern() const;
+    static juce::String factoryPresetFolderName() { return "Factory Presets"; }
+
+    /** Restores a preset file (no permanent data), suspended with fades. False, with the
+        processor untouched and not suspended, when the path names no file or the file holds no
+        valid state block. */
+    bool loadPresetFile (juce::File file);
+
+    //==============================================================================
+    // Services for the editor.
+
+    /** Any thread: a notice for the editor's message box. */
+    void postMessage (const juce::String& text);
+    /** All notices posted so far; the list is emptied. */
+    juce::StringArray takeMessages();
+    /** Any thread: a short-lived notice (an empty text is ignored). */
+    void postAdHocMessage (const juce::String& text);
+    /** The oldest short-lived notice, removed; empty when there is none. */
+    juce::String popAdHocMessage();
+
+    juce::String getActivePreset() const;
+    /** Stores the name and tells `getActivePresetBroadcaster` when it differs from the stored one. */
+    void setActivePreset (const juce::String& name);
+
+    bool getViewFlag (const juce::Identifier& flag) const;
+    void setViewFlag (const juce::Identifier& flag, bool value);
+
+    /** The editor frame's bars; every setter tells `getViewFlagsBroadcaster`, changed or not. */
+    bool isTopBarVisible() const;
+    bool isLeftBarVisible() const;
+    bool isRightBarVisible() const;
+    bool isBottomBarVisible() const;
+    void setTopBarVisible (bool visible);
+    void setLeftBarVisible (bool visible);
+    void setRightBarVisible (bool visible);
+    void setBottomBarVisible (bool visible);
+
+    /** Reuses the kept send under the new name, else (when no send is active) creates one. */
+    void activateAuxSend (const juce::String& name);
+    /** The active send is kept (for its name) and receives no more audio. */
+    void deactivateAuxSend();
+    /** The active send's name, else the kept send's, else empty. */
+    juce::String getAuxSendName() const;
+
+    /** Message thread: for a change without a drag; the host gesture stays open until 1 s
+        (ten timer ticks) after the last call for the parameter. */
+    void beginTimedParameterGesture (int parameterIndex);
+
+    /** "v<version> R<wrapper> 64  plugin J<JUCE version>" for the about box. */
+    juce::String getVersionDescription() const;
+
+    juce::ChangeBroadcaster& getMessagesBroadcaster() noexcept { return messagesBroadcaster; }
+    juce::ChangeBroadcaster& getAdHocMessagesBroadcaster() noexcept { return adHocMessagesBroadcaster; }
+    juce::ChangeBroadcaster& getActivePresetBroadcaster() noexcept { return activePresetBroadcaster; }
+    juce::ChangeBroadcaster& getViewFlagsBroadcaster() noexcept { return viewFlagsBroadcaster; }
+
+    //==============================================================================
     // Oversampling, aux sends, broadcasters.
 
     OverSamplingConfiguration& getOverSamplingConfiguration() noexcept { return oversamplingConfiguration; }
@@ -308,6 +378,8 @@ public:
     virtual juce::String getVersionString() const = 0;
     virtual juce::String getAboutText() const = 0;
     virtual juce::String getTopBarText() const { return {}; }
+    /** The presets `setPresetFolder` installs into "Factory Presets". */
+    virtual FactoryPresetList getFactoryPresets() { return {}; }
 
 protected:
     /** Installs the active and the kept aux send under the callback lock; the sends they replace
@@ -318,6 +390,20 @@ private:
     class QueueControlThread;
     class InternalCallbacks;
     class ReprepareRequest;
+
+    /** Closes timed parameter gestures, one list entry per tick. */
+    class ScopedParameterChangeTimer : public juce::Timer
+    {
+    public:
+        explicit ScopedParameterChangeTimer (ZNAudioProcessor& p) : owner (p) {}
+        ~ScopedParameterChangeTimer() override { stopTimer(); }
+        void timerCallback() override { owner.parameterGestureTick(); }
+
+    private:
+        ZNAudioProcessor& owner;
+    };
+
+    void parameterGestureTick();
 
     using JobRing = CircularFIFOOwned<Job*, juce::CriticalSection, juce::DummyCriticalSection>;
     using RetiredJobRing = CircularFIFOOwned<Job*, juce::DummyCriticalSection, juce::DummyCriticalSection>;
@@ -361,12 +447,14 @@ private:
     std::atomic<int> numProcessingChannels { 0 };
     std::atomic<bool> audioRan { false };                 // set per processed block, cleared by the queue thread
 
+    mutable juce::CriticalSection presetLock;             // guards the two below
     juce::File presetFolder;
     juce::String presetFileExtension;
     juce::StringArray inputChannelNames, outputChannelNames; // under setupLock
 
     juce::CriticalSection gestureLock;
-    juce::Array<int> gestureList;                         // open timed gestures, one entry per pending tick
+    std::vector<int> gestureList;                         // open timed gestures, one entry per pending tick (gestureLock)
+    ScopedParameterChangeTimer parameterChangeTimer { *this };
 
     juce::MemoryBlock abState, defaultState;              // A/B slot and defaults snapshot
     bool abSlotAActive = true;

@@ -1,0 +1,135 @@
+// The processor side of presets: the preset folder, factory preset installation, preset loads.
+
+#include "processor/ZNAudioProcessor.h"
+
+#include <limits>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include "processor/PluginProperties.h"
+#include "processor/ZNAudioProcessorStateKeys.h"
+
+namespace ZaVoz
+{
+void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extension)
+{
+    {
+        const juce::ScopedLock sl (presetLock);
+        presetFileExtension = extension;
+    }
+
+    auto* properties = getPluginProperties();
+
+    if (properties == nullptr)
+        return;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+        folder.createDirectory();
+
+    {
+        const juce::ScopedLock sl (presetLock);
+        presetFolder = folder;
+    }
+
+    if (! folder.isDirectory() || ! folder.hasWriteAccess())
+        return;
+
+    const auto factoryFolder = folder.getChildFile (factoryPresetFolderName());
+
+    if (! factoryFolder.exists())
+        factoryFolder.createDirectory();
+
+    const auto list = getFactoryPresets();
+    juce::String hash;
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto bytes = list.getData (i);
+        hash << juce::MD5 (bytes.getData(), bytes.getSize()).toHexString();
+    }
+
+    const auto pattern = "*." + extension;
+
+    if (hash != properties->getValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), {}))
+    {
+        for (const auto& old : factoryFolder.findChildFiles (juce::File::findFiles, true, pattern))
+            old.deleteFile();
+
+        properties->setValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), hash);
+    }
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto name = list.getName (i);
+
+        // Counted in the hash, so that dropping a preset from the product replaces the set.
+        if (name.startsWith ("remove__"))
+            continue;
+
+        const auto file = factoryFolder.getChildFile (name + "." + extension);
+
+        if (file.existsAsFile())
+            continue;
+
+        if (file.create().wasOk())
+        {
+            const auto bytes = list.getData (i);
+
+            if (bytes.getSize() > 0)
+                file.appendData (bytes.getData(), bytes.getSize());
+        }
+    }
+
+    const auto defaultFile = factoryFolder.getChildFile ("Default." + extension);
+
+    if (! defaultFile.existsAsFile())
+        defaultFile.create();
+}
+
+juce::File ZNAudioProcessor::getPresetFolder() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return presetFolder;
+}
+
+juce::String ZNAudioProcessor::getPresetFileExtension() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return presetFileExtension;
+}
+
+juce::String ZNAudioProcessor::getPresetFilePattern() const
+{
+    return "*." + getPresetFileExtension();
+}
+
+bool ZNAudioProcessor::loadPresetFile (juce::File file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    if (! usesValueTreeState())
+    {
+        const ScopedSuspend suspension (*this, true);
+        setLegacyState (bytes.getData(), (int) bytes.getSize());
+        return true;
+    }
+
+    // Checked before the fade, so that a file that holds no state block changes nothing at all.
+    const auto tree = bytes.getSize() <= (size_t) std::numeric_limits<int>::max()
+                          ? parseStateBlock (bytes.getData(), (int) bytes.getSize())
+                          : juce::ValueTree();
+
+    if (! tree.isValid())
+        return false;
+
+    const ScopedSuspend suspension (*this, true);
+    restoreStateTree (tree, false);
+    return true;
+}
+}
