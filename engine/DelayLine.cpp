@@ -7,6 +7,13 @@
 #if defined(__SSE2__) || defined(_M_X64)
  #include <immintrin.h>
  #define ZEP2_X86_SIMD 1
+ // MinGW's GCC does not keep the stack 32-byte aligned for spilled AVX registers, so the
+ // Windows build of GCC stays with the SSE products.
+ #if defined(_WIN32) && defined(__GNUC__) && ! defined(__clang__)
+  #define ZEP2_AVX_PRODUCTS 0
+ #else
+  #define ZEP2_AVX_PRODUCTS 1
+ #endif
 #endif
 
 namespace QCONVOLUTION4
@@ -121,6 +128,7 @@ namespace
         }
     }
 
+   #if ZEP2_AVX_PRODUCTS
    #if defined(__GNUC__) || defined(__clang__)
     __attribute__ ((target ("avx")))
    #endif
@@ -219,6 +227,7 @@ namespace
         }
     }
    #endif
+   #endif
 
     std::string bufferTag (int exponent, int channel, const char* kind, int floats)
     {
@@ -301,7 +310,7 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     pairsPerQuarter = N / 64;
     spectrumPairs = N / 16 + 1;
    #if ZEP2_X86_SIMD
-    useAvx = useSse && juce::SystemStats::hasAVX();
+    useAvx = ZEP2_AVX_PRODUCTS && useSse && juce::SystemStats::hasAVX();
    #else
     useSse = false;
    #endif
@@ -569,9 +578,12 @@ void DLine::accumulatePartitions (const int* columns, const int* partitions, int
         float* out = work[o] + offset;
 
        #if ZEP2_X86_SIMD
+       #if ZEP2_AVX_PRODUCTS
         if (useAvx)
             macTermsAvx (out, terms, numTerms, numPairs, overwrite);
-        else if (useSse)
+        else
+       #endif
+        if (useSse)
             macTermsSse (out, terms, numTerms, numPairs, overwrite);
         else
        #endif
@@ -771,7 +783,6 @@ void TDLine::processTail (bool clearFirst, int numSamples, const float* const* i
 void TDLine::advance() noexcept
 {
     const int B = segment;
-    const int P = numPartitions;
     const int Q = quarterSteps;
     const int S = stepsPerTransform;
     const int p = fillPosition;
