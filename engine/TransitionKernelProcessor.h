@@ -51,7 +51,7 @@ public:
         /** Under the callback lock: clear the convolution's history. */
         virtual void resetKernel() = 0;
 
-        /** Audio thread: told when a null entry met in the ready ring. */
+        /** Audio thread: told when the ready ring held a null entry. */
         virtual void notifyKernel() = 0;
 
         /** Audio thread: true when both kernels were made from the same data. */
