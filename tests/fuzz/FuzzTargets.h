@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "StateBlockFuzz.h"
+
 namespace ZEP2Fuzz
 {
 /** Binary value-tree validator, JUCE's reader behind it, and the impulse tree reader. */
