@@ -65,6 +65,14 @@ public:
     /** Forgets all past input; the impulse stays. Not while processing. */
     void reset();
 
+    /** Narrows the multiply-accumulate to the SSE or the plain path (tests compare them; the
+        paths agree bit for bit). Not while processing. */
+    void restrictProducts (bool allowSse, bool allowAvx) noexcept
+    {
+        useSse = useSse && allowSse;
+        useAvx = useAvx && allowAvx && useSse;
+    }
+
     bool isEmpty() const noexcept          { return empty; }
     int getSegmentSize() const noexcept    { return segment; }
     int getNumPartitions() const noexcept  { return numPartitions; }

@@ -130,9 +130,10 @@ TEST (DelayLine, vectorAndPlainProductsAgreeBitForBit)
     const auto h = randomChannels (2, 1500, 27);
     const auto x = randomChannels (2, 5000, 28);
 
-    auto render = [&] (int useSse)
+    auto render = [&] (bool sse, bool avx)
     {
-        TDLine line (10, 2, 2, 3, -1, useSse, 0, m);
+        TDLine line (10, 2, 2, 3, -1, 1, 0, m);
+        line.restrictProducts (sse, avx);
         line.setStageLength (1500);
         for (int c = 0; c < 2; ++c)
             line.loadImpulseChannel (c, h[(size_t) c].data(), 1024);
@@ -147,5 +148,7 @@ TEST (DelayLine, vectorAndPlainProductsAgreeBitForBit)
         return out;
     };
 
-    EXPECT_EQ (render (0), render (1));
+    const auto plain = render (false, false);
+    EXPECT_EQ (plain, render (true, false));
+    EXPECT_EQ (plain, render (true, true));
 }
