@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "processor/StateTestProduct.h"
+#include "support/MessageLoop.h"
+
+using TestSupport::StateTestProduct;
+
+namespace
+{
+struct ChangeCounter : public juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    /** Delivers pending change messages, then the count. */
+    int settle()
+    {
+        TestSupport::pumpMessages (30);
+        return count;
+    }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+/** Records the host gestures of parameter 0 with their times. */
+struct GestureRecorder : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        begins.push_back (juce::Time::getMillisecondCounterHiRes());
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ends.push_back (juce::Time::getMillisecondCounterHiRes());
+    }
+
+    std::vector<double> begins, ends;
+};
+}
+
+TEST (EditorServices, messageListsCollectNoticesUntilTaken)
+{
+    StateTestProduct p;
+    ChangeCounter messages (p.getMessagesBroadcaster()), adHoc (p.getAdHocMessagesBroadcaster());
+
+    p.postMessage ("first");
+    std::thread ([&p] { p.postMessage ("from another thread"); }).join();
+    EXPECT_GE (messages.settle(), 1);
+    EXPECT_EQ (p.takeMessages(), juce::StringArray ({ "first", "from another thread" }));
+    EXPECT_TRUE (p.takeMessages().isEmpty());
+
+    EXPECT_EQ (p.popAdHocMessage(), "");
+    p.postAdHocMessage ({});
+    EXPECT_EQ (adHoc.settle(), 0);
+
+    p.postAdHocMessage ("one");
+    p.postAdHocMessage ("two");
+    EXPECT_GE (adHoc.settle(), 1);
+    EXPECT_EQ (p.popAdHocMessage(), "one");
+    EXPECT_EQ (p.popAdHocMessage(), "two");
+    EXPECT_EQ (p.popAdHocMessage(), "");
+}
+
+TEST (EditorServices, activePresetAnnouncesOnlyChangesWhileViewFlagsAlwaysAnnounce)
+{
+    StateTestProduct p;
+    ChangeCounter preset (p.getActivePresetBroadcaster()), flags (p.getViewFlagsBroadcaster());
+
+    EXPECT_EQ (p.getActivePreset(), "");
+    p.setActivePreset ("Hall");
+    EXPECT_EQ (preset.settle(), 1);
+    p.setActivePreset ("Hall");
+    EXPECT_EQ (preset.settle(), 1);
+    p.setActivePreset ("hall"); // compared exactly
+    EXPECT_EQ (preset.settle(), 2);
+    EXPECT_EQ (p.getActivePreset(), "hall");
+
+    EXPECT_FALSE (p.isTopBarVisible());
+    p.setTopBarVisible (true);
+    EXPECT_EQ (flags.settle(), 1);
+    p.setTopBarVisible (true);
+    EXPECT_EQ (flags.settle(), 2);
+
+    p.setBottomBarVisible (true);
+    p.setLeftBarVisible (false);
+    EXPECT_TRUE (p.isTopBarVisible());
+    EXPECT_TRUE (p.isBottomBarVisible());
+    EXPECT_FALSE (p.isLeftBarVisible());
+    EXPECT_FALSE (p.isRightBarVisible());
+}
+
+TEST (EditorServices, auxSendActivationKeepsReusesAndRenames)
+{
+    StateTestProduct p;
+    EXPECT_EQ (p.getAuxSendName(), "");
+
+    p.activateAuxSend ("Bus");
+    const auto first = p.getActiveAuxSend();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (p.getAuxSendName(), "Bus");
+
+    p.activateAuxSend ("Other"); // already active: nothing changes
+    EXPECT_EQ (p.getActiveAuxSend(), first);
+    EXPECT_EQ (p.getAuxSendName(), "Bus");
+
+    p.deactivateAuxSend();
+    EXPECT_EQ (p.getActiveAuxSend(), nullptr);
+    EXPECT_EQ (p.getKeptAuxSend(), first);
+    EXPECT_EQ (p.getAuxSendName(), "Bus");
+
+    p.deactivateAuxSend(); // nothing active: the kept send stays
+    EXPECT_EQ (p.getKeptAuxSend(), first);
+
+    p.activateAuxSend ("Renamed");
+    EXPECT_EQ (p.getActiveAuxSend(), first);
+    EXPECT_EQ (p.getKeptAuxSend(), nullptr);
+    EXPECT_EQ (p.getAuxSendName(), "Renamed");
+}
+
+TEST (EditorServices, tenChangesMakeOneGestureThatClosesAboutOneSecondAfterTheLast)
+{
+    StateTestProduct p;
+    GestureRecorder recorder;
+    p.juce::AudioProcessor::addListener (&recorder);
+
+    double lastCall = 0.0;
+    for (int i = 0; i < 10; ++i)
+    {
+        p.beginTimedParameterGesture (0);
+        lastCall = juce::Time::getMillisecondCounterHiRes();
+        TestSupport::pumpMessages (60);
+    }
+
+    p.beginTimedParameterGesture (5); // no such parameter: ignored
+
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ! recorder.ends.empty(); }, 3000));
+    TestSupport::pumpMessages (200);
+    p.juce::AudioProcessor::removeListener (&recorder);
+
+    ASSERT_EQ (recorder.begins.size(), 1u);
+    ASSERT_EQ (recorder.ends.size(), 1u);
+    const double closedAfter = recorder.ends[0] - lastCall;
+    EXPECT_GE (closedAfter, 900.0);
+    EXPECT_LE (closedAfter, 2000.0);
+}
+
+TEST (EditorServices, versionDescriptionNamesTheWrapper)
+{
+    const auto juceVersion = juce::SystemStats::getJUCEVersion().replace ("JUCE", "J");
+    struct Case { juce::AudioProcessor::WrapperType type; const char* suffix; };
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Undefined, "" },
+                           Case { juce::AudioProcessor::wrapperType_VST, " VST" },
+                           Case { juce::AudioProcessor::wrapperType_VST3, " VST3" },
+                           Case { juce::AudioProcessor::wrapperType_Standalone, " StandAlone" } })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.type);
+        StateTestProduct p;
+        EXPECT_EQ (p.getVersionDescription(), "v0.0.1 R" + juce::String (c.suffix) + " 64  plugin " + juceVersion);
+    }
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include "processor/StateTestProduct.h"
+
+using TestSupport::StateTestProduct;
+
+namespace
+{
+juce::MemoryBlock bytesOf (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
+
+struct PresetStoreTest : public ::testing::Test
+{
+    juce::TemporaryFile temp { "state-presets" };
+    juce::File root = temp.getFile();
+    juce::File folder = root.getChildFile ("Test Presets");
+    juce::File factory = folder.getChildFile ("Factory Presets");
+
+    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    /** A processor with its own settings file under root and the given factory presets. */
+    std::unique_ptr<StateTestProduct> makeProcessor (std::vector<std::pair<juce::String, juce::MemoryBlock>> presets = {})
+    {
+        auto p = std::make_unique<StateTestProduct> (StateTestProduct::Options(), root);
+        p->factoryPresets = std::move (presets);
+        p->setPresetFolder (folder, "TestPreset");
+        return p;
+    }
+};
+}
+
+TEST_F (PresetStoreTest, freshFolderGetsTheFactoryFolderAndAnEmptyDefaultFile)
+{
+    auto p = makeProcessor();
+
+    EXPECT_EQ (p->getPresetFolder(), folder);
+    EXPECT_EQ (p->getPresetFileExtension(), "TestPreset");
+    EXPECT_EQ (p->getPresetFilePattern(), "*.TestPreset");
+    EXPECT_TRUE (factory.isDirectory());
+
+    const auto defaultFile = factory.getChildFile ("Default.TestPreset");
+    EXPECT_TRUE (defaultFile.existsAsFile());
+    EXPECT_EQ (defaultFile.getSize(), 0);
+    EXPECT_EQ (factory.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // The empty default file loads as nothing and changes nothing.
+    p->gain->setValueNotifyingHost (0.9f);
+    EXPECT_FALSE (p->loadPresetFile (defaultFile));
+    EXPECT_FLOAT_EQ (p->gain->get(), 0.9f);
+}
+
+TEST_F (PresetStoreTest, withoutASettingsFileOnlyTheExtensionIsKept)
+{
+    StateTestProduct p; // no settings file
+    p.setPresetFolder (folder, "TestPreset");
+
+    EXPECT_EQ (p.getPresetFileExtension(), "TestPreset");
+    EXPECT_EQ (p.getPresetFolder(), juce::File());
+    EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (PresetStoreTest, factoryPresetsAreInstalledNeverOverwrittenAndReplacedWhenTheirHashChanges)
+{
+    makeProcessor ({ { "Hall", bytesOf ("hall") }, { "Room", bytesOf ("room") }, { "Empty", {} } });
+
+    EXPECT_EQ (factory.getChildFile ("Hall.TestPreset").loadFileAsString(), "hall");
+    EXPECT_EQ (factory.getChildFile ("Room.TestPreset").loadFileAsString(), "room");
+    EXPECT_TRUE (factory.getChildFile ("Empty.TestPreset").existsAsFile());
+    EXPECT_EQ (factory.getChildFile ("Empty.TestPreset").getSize(), 0);
+
+    // The user edits one and puts files of their own below the factory folder.
+    ASSERT_TRUE (factory.getChildFile ("Hall.TestPreset").replaceWithText ("edited"));
+    ASSERT_TRUE (factory.getChildFile ("Mine.TestPreset").replaceWithText ("mine"));
+    ASSERT_TRUE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").create().wasOk());
+    ASSERT_TRUE (factory.getChildFile ("notes.txt").replaceWithText ("keep"));
+
+    // The same list again: nothing is overwritten or deleted.
+    makeProcessor ({ { "Hall", bytesOf ("hall") }, { "Room", bytesOf ("room") }, { "Empty", {} } });
+    EXPECT_EQ (factory.getChildFile ("Hall.TestPreset").loadFileAsString(), "edited");
+    EXPECT_TRUE (factory.getChildFile ("Mine.TestPreset").existsAsFile());
+
+    // A changed list: every preset file below the factory folder goes, the listed ones come back.
+    {
+        auto p = makeProcessor ({ { "Hall", bytesOf ("hall 2") }, { "remove__Room", bytesOf ("gone") } });
+        EXPECT_EQ (factory.getChildFile ("Hall.TestPreset").loadFileAsString(), "hall 2");
+        EXPECT_FALSE (factory.getChildFile ("Room.TestPreset").exists());
+        EXPECT_FALSE (factory.getChildFile ("remove__Room.TestPreset").exists());
+        EXPECT_FALSE (factory.getChildFile ("Mine.TestPreset").exists());
+        EXPECT_FALSE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").exists());
+        EXPECT_TRUE (factory.getChildFile ("notes.txt").existsAsFile());
+        EXPECT_TRUE (factory.getChildFile ("Default.TestPreset").existsAsFile());
+
+        const auto expectedHash = juce::MD5 (bytesOf ("hall 2")).toHexString() + juce::MD5 (bytesOf ("gone")).toHexString();
+        EXPECT_EQ (p->properties->getValue ("FactoryPresetHash", "none"), expectedHash);
+    }
+}
+
+TEST_F (PresetStoreTest, loadingAPresetFileRestoresItWithoutThePermanentData)
+{
+    auto p = makeProcessor();
+    p->gain->setValueNotifyingHost (0.2f);
+    p->productValue = 4;
+    p->editorSize.setInt ("GuiWidth", 640);
+
+    const auto file = folder.getChildFile ("Mine.TestPreset");
+    const auto block = p->state();
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+
+    p->gain->setValueNotifyingHost (0.8f);
+    p->productValue = 1;
+    p->editorSize.setInt ("GuiWidth", 900);
+
+    EXPECT_TRUE (p->loadPresetFile (file));
+    EXPECT_FLOAT_EQ (p->gain->get(), 0.2f);
+    EXPECT_EQ (p->productValue, 4);
+    EXPECT_EQ (p->editorSize.getInt ("GuiWidth", 0), 900);
+    EXPECT_FALSE (p->isSuspended());
+
+    // Paths that name no file leave the processor as it is.
+    p->productValue = 2;
+    const int restores = p->restoreCount;
+    for (const auto& path : { juce::File(), folder, folder.getChildFile ("Missing.TestPreset") })
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        EXPECT_FALSE (p->loadPresetFile (path));
+    }
+    EXPECT_EQ (p->restoreCount, restores);
+    EXPECT_EQ (p->productValue, 2);
+}
