@@ -412,3 +412,38 @@ TEST (ConvolutionPluginV2_MainData, routingChoicePostsTheModeNameOnlyWhenEnabled
     f.mainData.updateInterconnectionLayout();   // unchanged: no second message
     EXPECT_EQ (f.owner.messages.size(), 1);
 }
+
+TEST (ConvolutionPluginV2_MainData, teardownDuringABuildWaitsForItBeforeTheDataGoes)
+{
+    // A library that answers every identifier, slowly once asked to: the build thread sits in it.
+    struct SlowLibrary : ImpulseTest::Library
+    {
+        using Library::Library;
+        MemoryAccessData getMemoryAccessData (juce::String id) override
+        {
+            if (slow.load())
+            {
+                inside = true;
+                juce::Thread::sleep (300);
+            }
+            return { id, data.getData(), (int) data.getSize() };
+        }
+        std::atomic<bool> slow { false }, inside { false };
+    };
+
+    SlowLibrary library ("any", ImpulseTest::makeImpulseTreeData (ImpulseTest::makeImpulse (4, 1200, 5), storedRate));
+    ImpulseTest::FakeOwner owner;
+    auto mainData = std::make_unique<ConvolutionPluginV2_MainData> (owner, juce::Array<FileAccessCallback*> { &library });
+    mainData->arrangement.setMemoryAccessIdentifier ("First");
+    mainData->parameters.setInterconnectionLayout (writeConvChannelMixLayout (makeConvChannelMixLayout (RoutingMode::trueStereo)));
+    owner.prepared = true;
+    mainData->prepareToPlay();
+
+    library.slow = true;
+    mainData->arrangement.setMemoryAccessIdentifier ("Second");   // a new render on the build thread
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return library.inside.load(); }, 3000));
+    EXPECT_GT (mainData->getKernelProcessor().getNumRunningBuilds(), 0);
+
+    mainData.reset();   // must wait for the build, which is still reading the arrangement and the cache
+    SUCCEED();
+}
