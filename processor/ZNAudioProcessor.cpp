@@ -129,6 +129,7 @@ ZNAudioProcessor::~ZNAudioProcessor()
     internalCallbacks.reset();
 
     queueControlThread->stopThread (3000);
+    parameterChangeTimer.stopTimer();
 
     exchangeAuxSends (nullptr, nullptr);
 
