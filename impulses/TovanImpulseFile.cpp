@@ -14,8 +14,7 @@ namespace
 {
     const char* const compressedHeaderMarker = "abe6f4214";
 
-    // XML parsing recurses per element: a header nested deeper than any real one is refused
-    // before the parser sees it.
+    // Deepest element nesting a header may have (the parser recurses per element).
     constexpr int maxHeaderNesting = 256;
 
     juce::File fileForPath (const juce::String& path)
@@ -33,33 +32,166 @@ namespace
         return ValueTreeValidator::isStrictUtf8 (data, size);
     }
 
-    int estimateXmlNesting (const juce::String& text)
+    // JUCE's XML parser can loop without end on some malformed text (found by fuzzing), and
+    // recurses once per element. Header text from a file therefore has to be plain, well-formed
+    // XML of bounded depth before the parser sees it: a declaration, comments, elements with
+    // quoted attributes, text, CDATA and matching end tags.
+    class XmlShapeCheck
     {
-        int depth = 0, deepest = 0;
-        auto p = text.getCharPointer();
-        juce::juce_wchar previous = 0;
+    public:
+        explicit XmlShapeCheck (const char* text) : p (text) {}
 
-        while (! p.isEmpty())
+        bool run()
         {
-            const auto c = p.getAndAdvance();
-            const auto next = *p;
+            skipMisc();
 
-            if (c == '<' && next != '/' && next != '?' && next != '!')
-                deepest = juce::jmax (deepest, ++depth);
-            else if (c == '<' && next == '/')
-                --depth;
-            else if (c == '>' && previous == '/')
-                --depth;
+            if (startsWith ("<?xml"))
+            {
+                if (! skipPast ("?>"))
+                    return false;
+                skipMisc();
+            }
 
-            previous = c;
+            if (! element (0))
+                return false;
+
+            skipMisc();
+            return *p == 0;
         }
 
-        return deepest;
-    }
+    private:
+        const char* p;
+
+        static bool isSpace (char c)  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        static bool isNameChar (char c)
+        {
+            const auto u = (unsigned char) c;
+            return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                    || u == '_' || u == '-' || u == '.' || u == ':' || u >= 0x80;
+        }
+
+        bool startsWith (const char* s) const  { return std::strncmp (p, s, std::strlen (s)) == 0; }
+
+        bool skipPast (const char* s)
+        {
+            const char* found = std::strstr (p, s);
+            if (found == nullptr)
+                return false;
+            p = found + std::strlen (s);
+            return true;
+        }
+
+        void skipSpace()  { while (isSpace (*p)) ++p; }
+
+        // Whitespace and comments between elements.
+        void skipMisc()
+        {
+            for (;;)
+            {
+                skipSpace();
+                if (! startsWith ("<!--") || ! skipPast ("-->"))
+                    return;
+            }
+        }
+
+        bool name (const char*& start, size_t& length)
+        {
+            start = p;
+            while (isNameChar (*p))
+                ++p;
+            length = (size_t) (p - start);
+            return length > 0;
+        }
+
+        bool element (int depth)
+        {
+            if (depth > maxHeaderNesting || *p != '<')
+                return false;
+
+            ++p;
+            const char* tag = nullptr;
+            size_t tagLength = 0;
+            if (! name (tag, tagLength))
+                return false;
+
+            for (;;)
+            {
+                const bool spaced = isSpace (*p);
+                skipSpace();
+
+                if (p[0] == '/' && p[1] == '>')
+                {
+                    p += 2;
+                    return true;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    break;
+                }
+
+                const char* attribute = nullptr;
+                size_t attributeLength = 0;
+                if (! spaced || ! name (attribute, attributeLength))
+                    return false;
+
+                skipSpace();
+                if (*p++ != '=')
+                    return false;
+                skipSpace();
+
+                const char quote = *p++;
+                if (quote != '"' && quote != '\'')
+                    return false;
+
+                while (*p != quote)
+                    if (*p == 0 || *p++ == '<')
+                        return false;
+                ++p;
+            }
+
+            // Content up to the matching end tag.
+            for (;;)
+            {
+                while (*p != 0 && *p != '<')
+                    ++p;
+
+                if (*p == 0)
+                    return false;
+
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast ("]]>"))
+                        return false;
+                }
+                else if (p[1] == '/')
+                {
+                    p += 2;
+                    const char* end = nullptr;
+                    size_t endLength = 0;
+                    if (! name (end, endLength) || endLength != tagLength || std::strncmp (end, tag, tagLength) != 0)
+                        return false;
+                    skipSpace();
+                    return *p++ == '>';
+                }
+                else if (! element (depth + 1))
+                {
+                    return false;
+                }
+            }
+        }
+    };
 
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     {
-        if (text.isEmpty() || estimateXmlNesting (text) > maxHeaderNesting)
+        if (text.isEmpty() || ! XmlShapeCheck (text.toRawUTF8()).run())
             return {};
 
         return juce::parseXML (text);

@@ -326,3 +326,45 @@ TEST_F (TovanImpulseFileTest, missingFileKeepsEarlierSamplesAndImportMakesAHeade
     EXPECT_EQ (pool->getChildElement (1)->getIntAttribute ("NumSamples"), 300);
     EXPECT_EQ (pool->getChildElement (1)->getStringAttribute ("OriginalFile"), wavFile.getFile().getFullPathName());
 }
+
+TEST (TovanImpulseFileHeader, malformedOrOverdeepXmlIsRefusedBeforeParsing)
+{
+    juce::String deep;
+    for (int i = 0; i < 300; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep << "</a>";
+
+    const char* const bad[] = {
+        // Made JUCE's parser loop without end (found by fuzzing).
+        "<TovanIwpulseFile version=\"2.1\"><IRSamplePool number=\"2\"><AudioSa><IRSamplePool \x0b\x0bn</humber=\"2A>4\"/><</IRSamplePool>",
+        "<TovanImpulseFile version=2.1/>",
+        "<TovanImpulseFile><IRSamplePool></TovanImpulseFile>",
+        "<TovanImpulseFile a=\"<\"/>",
+        "<TovanImpulseFile/>trailing",
+    };
+
+    for (const auto* text : bad)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (juce::String::fromUTF8 (text));
+        juce::MemoryInputStream in (out.getMemoryBlock(), true);
+        EXPECT_EQ (readImpulseFileHeader (in), nullptr) << text;
+    }
+
+    juce::MemoryOutputStream out;
+    out.writeString ("<TovanImpulseFile>" + deep + "</TovanImpulseFile>");
+    juce::MemoryInputStream in (out.getMemoryBlock(), true);
+    EXPECT_EQ (readImpulseFileHeader (in), nullptr);
+
+    // What the importer and JUCE write passes: declaration, comments, CDATA, nested pools.
+    juce::MemoryOutputStream good;
+    good.writeString ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
+                      "<TovanImpulseFile version=\"2.1\" samplerate='48000'>\n  <IRSamplePool number=\"1\">"
+                      "<AudioSampleData channel=\"0\" NumSamples=\"4\" Description=\"-\"/></IRSamplePool>"
+                      "<Note><![CDATA[<free text>]]> &amp; more</Note>\n</TovanImpulseFile>\n");
+    juce::MemoryInputStream goodIn (good.getMemoryBlock(), true);
+    auto header = readImpulseFileHeader (goodIn);
+    ASSERT_NE (header, nullptr);
+    EXPECT_EQ (header->getStringAttribute ("samplerate"), "48000");
+}
