@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "processor/StateTestProduct.h"
 
 using TestSupport::StateTestProduct;
@@ -176,4 +180,31 @@ TEST (StateBlockCorruption, seedCorpusReplaysThroughTheHostEntry)
     ASSERT_TRUE (seedFolder().getChildFile ("valid").loadFileAsData (valid));
     EXPECT_TRUE (p.readState (valid.getData(), (int) valid.getSize(), true));
     EXPECT_FLOAT_EQ (p.gain->get(), 0.3f);
+}
+
+TEST (StateBlockCorruption, refusedBlockDoesNotWaitForTheAudioCallback)
+{
+    // Suspending takes the callback lock; a refused block must not even try while audio runs.
+    StateTestProduct p;
+    const auto bad = Crafter().text ("Data").count (0).count (0x7fffffff).block();
+
+    std::atomic<bool> holding { false }, release { false };
+    std::thread audio ([&]
+    {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        holding = true;
+        while (! release)
+            juce::Thread::sleep (1);
+    });
+
+    while (! holding)
+        juce::Thread::sleep (1);
+
+    auto restore = std::async (std::launch::async, [&] { return p.readState (bad.getData(), (int) bad.getSize(), true); });
+    const bool returnedWhileAudioRan = restore.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    release = true;
+    audio.join();
+    EXPECT_TRUE (returnedWhileAudioRan);
+    EXPECT_FALSE (restore.get());
 }
