@@ -2,6 +2,8 @@
 
 #include "impulses/ImpulseLoading.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,24 @@ namespace
 {
     const juce::Identifier itemId ("Item");
     const juce::Identifier trackNumberId ("TrackNumber");
+
+    /** "TrackNumber" of a stored item; a number no int can hold (a crafted state) reads as -1,
+        which the render refuses, instead of going through an undefined conversion. */
+    int readTrackNumber (const juce::ValueTree& tree)
+    {
+        const auto value = tree.getProperty (trackNumberId, 0);
+
+        if (value.isInt())
+            return (int) value;
+
+        const auto number = (double) value;
+
+        if (! std::isfinite (number) || number < (double) std::numeric_limits<int>::min()
+            || number > (double) std::numeric_limits<int>::max())
+            return -1;
+
+        return (int) number;
+    }
 
     const juce::Identifier& memoryAccessIdentifierId()
     {
@@ -27,7 +47,7 @@ AudioFileArrangement::Item::Item (MultiPlatformFileLocation loc, int track)
 
 AudioFileArrangement::Item::Item (const juce::ValueTree& tree, const juce::Array<FileAccessCallback*>& callbacks)
     : location (tree.getChildWithName (MultiPlatformFileLocation::getStateType()), callbacks),
-      TrackNumber ((int) tree.getProperty (trackNumberId, 0))
+      TrackNumber (readTrackNumber (tree))
 {
 }
 

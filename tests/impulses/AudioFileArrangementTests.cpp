@@ -256,6 +256,29 @@ TEST (AudioFileArrangement, itemProblemsAreReportedAndLeaveTheirChannelSilent)
     EXPECT_TRUE (error.contains ("Could not open file:" + f.library.getChildFile ("junk.wav").getFullPathName())) << error;
 }
 
+TEST (AudioFileArrangement, storedTrackNumbersOutsideTheIntRangeAreRefused)
+{
+    ImpulseTest::Library library ("x", {});
+    juce::ValueTree tree ("AudioFileArrangement");
+
+    for (const juce::var& track : { juce::var (1.0e300), juce::var (std::numeric_limits<double>::quiet_NaN()),
+                                    juce::var ((juce::int64) 1 << 40), juce::var (3) })
+    {
+        juce::ValueTree item ("Item");
+        item.setProperty ("TrackNumber", track, nullptr);
+        tree.appendChild (item, nullptr);
+    }
+
+    AudioFileArrangement arrangement (Callbacks { &library });
+    arrangement.fromValueTree (tree);
+    const auto read = arrangement.toValueTree();
+    ASSERT_EQ (read.getNumChildren(), 4);
+    EXPECT_EQ ((int) read.getChild (0)["TrackNumber"], -1);
+    EXPECT_EQ ((int) read.getChild (1)["TrackNumber"], -1);
+    EXPECT_EQ ((int) read.getChild (2)["TrackNumber"], -1);
+    EXPECT_EQ ((int) read.getChild (3)["TrackNumber"], 3);
+}
+
 TEST (AudioFileArrangement, treeRoundTripAndChangeMessages)
 {
     ImpulseTest::Library library ("x", {});
