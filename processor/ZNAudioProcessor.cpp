@@ -305,7 +305,7 @@ void ZNAudioProcessor::releaseResources()
 
 void ZNAudioProcessor::reset()
 {
-    const juce::ScopedLock sl (setupLock);
+    // Only the callback lock: VST3 hosts may call this on the audio thread (setProcessing).
     const juce::ScopedLock cl (getCallbackLock());
     oversamplingManager.reset();
     resetInternal();

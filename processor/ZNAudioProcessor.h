@@ -120,8 +120,8 @@ public:
     /** Host thread, under `setupLock`. */
     void releaseResources() override;
 
-    /** Host thread: under `setupLock` and the callback lock, resets the oversampling filters and
-        the product. */
+    /** Host thread (with VST3 possibly the audio thread): under the callback lock, resets the
+        oversampling filters and the product. */
     void reset() override;
 
     /** Any thread, including the audio thread with the callback lock held (JUCE's VST3 client
@@ -370,8 +370,8 @@ public:
     virtual void prepareInternal (double sampleRate, int blockSize) = 0;
     /** Under `setupLock`. */
     virtual void releaseInternal() = 0;
-    /** After every preparation (under `setupLock`) and at the host's reset (also under the
-        callback lock). */
+    /** After every preparation (under `setupLock`) and at the host's reset (under the callback
+        lock). */
     virtual void resetInternal() = 0;
 
     virtual juce::Identifier getPluginIdentifier() const = 0;
