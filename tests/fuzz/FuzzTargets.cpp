@@ -70,7 +70,6 @@ const std::vector<Target>& allTargets()
         { "valueTree", &valueTree },
         { "legacyImpulse", &legacyImpulse },
         { "mp3", &mp3 },
-        { "stateBlock", &stateBlock },
     };
     return targets;
 }

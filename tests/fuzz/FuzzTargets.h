@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "StateBlockFuzz.h"
-
 namespace ZEP2Fuzz
 {
 /** Binary value-tree validator, JUCE's reader behind it, and the impulse tree reader. */

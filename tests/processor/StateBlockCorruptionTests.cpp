@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "fuzz/StateBlockFuzz.h"
 #include "processor/StateTestProduct.h"
 
 using TestSupport::StateTestProduct;
@@ -155,7 +156,7 @@ TEST (StateBlockCorruption, corruptOrCraftedBlocksRestoreNothingAndDoNotSuspend)
     }
 }
 
-TEST (StateBlockCorruption, seedCorpusReplaysThroughTheHostEntry)
+TEST (StateBlockCorruption, fuzzSeedsReplayThroughTheHostEntry)
 {
     const auto files = seedFolder().findChildFiles (juce::File::findFiles, false);
     ASSERT_FALSE (files.isEmpty());
@@ -174,6 +175,17 @@ TEST (StateBlockCorruption, seedCorpusReplaysThroughTheHostEntry)
         ASSERT_TRUE (file.loadFileAsData (bytes));
         p.setStateInformation (bytes.getData(), (int) bytes.getSize());
         EXPECT_TRUE (Snapshot::of (p) == before);
+    }
+
+    // Every seed through the fuzz target's own checks, on a prepared processor.
+    StateTestProduct fuzzed;
+    fuzzed.prepare (48000.0, 256);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_TRUE (ZEP2Fuzz::stateBlockKeepsItsPromises (fuzzed, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()));
     }
 
     juce::MemoryBlock valid;
