@@ -282,21 +282,30 @@ bool Mp3DecoderEntry::read (juce::InputStream& stream, int* const* dest, int num
 }
 
 //==============================================================================
+namespace
+{
+    std::mutex storeCreationLock;
+    MP3FileDataStore* storeInstance = nullptr;   // cleared when JUCE deletes the store at shutdown
+}
+
 MP3FileDataStore& MP3FileDataStore::getInstance()
 {
-    static std::mutex creationLock;
-    static MP3FileDataStore* instance = nullptr;
+    const std::lock_guard<std::mutex> guard (storeCreationLock);
 
-    const std::lock_guard<std::mutex> guard (creationLock);
+    if (storeInstance == nullptr)
+        storeInstance = new MP3FileDataStore();
 
-    if (instance == nullptr)
-        instance = new MP3FileDataStore();
-
-    return *instance;
+    return *storeInstance;
 }
 
 MP3FileDataStore::~MP3FileDataStore()
 {
+    {
+        const std::lock_guard<std::mutex> guard (storeCreationLock);
+        if (storeInstance == this)
+            storeInstance = nullptr;
+    }
+
     const std::lock_guard<std::mutex> guard (lock);
 
     while (! entries.empty())
