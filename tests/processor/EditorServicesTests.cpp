@@ -166,3 +166,51 @@ TEST (EditorServices, versionDescriptionNamesTheWrapper)
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 }
+
+TEST (EditorServices, readersOnOtherThreadsMeetRestoresAndSendChangesSafely)
+{
+    juce::MemoryBlock withSend, withoutSend;
+    {
+        StateTestProduct source;
+        withoutSend = source.state();
+        source.activateAuxSend ("Shared");
+        source.setActivePreset ("From block");
+        withSend = source.state();
+    }
+
+    StateTestProduct p;
+    p.prepare (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! stop)
+        {
+            juce::ignoreUnused (p.getAuxSendName(), p.getActivePreset(), p.isTopBarVisible());
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            ++reads;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        p.activateAuxSend ("Bus " + juce::String (i));
+        p.setActivePreset ("Preset " + juce::String (i));
+        p.setTopBarVisible ((i & 1) != 0);
+        p.readState (withoutSend.getData(), (int) withoutSend.getSize(), false);
+        p.deactivateAuxSend();
+        auto sends = p.getKeptAuxSend();
+        p.exchangeAuxSends (nullptr, nullptr); // a restore dropping both sends
+        sends = nullptr;
+    }
+
+    // The permanent data (and its send) arrive with the first host restore only.
+    p.setStateInformation (withSend.getData(), (int) withSend.getSize());
+
+    stop = true;
+    reader.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (p.getActivePreset(), "From block");
+}
