@@ -89,9 +89,44 @@ juce::File MultiPlatformFileLocation::getRelativeFile() const
     if (folderText.isEmpty() || ! juce::File::isAbsolutePath (folderText) || folderText.startsWithChar ('~'))
         return {};
 
-    const juce::File folder (folderText);
-    const auto candidate = folder.getChildFile (relativePath);
+    if (juce::File::isAbsolutePath (relativePath) || relativePath.startsWithChar ('/')
+        || relativePath.startsWithChar (juce::File::getSeparatorChar()))
+        return {};
 
+    // Walk the components ourselves: ".." may climb only as far as the folder, and no component
+    // gets the special meanings juce::File::getChildFile gives to "~" or a drive name.
+    juce::StringArray parts;
+    parts.addTokens (relativePath, juce::String ("/") + juce::File::getSeparatorString(), {});
+    juce::StringArray kept;
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+        {
+            if (kept.isEmpty())
+                return {};
+
+            kept.remove (kept.size() - 1);
+            continue;
+        }
+
+        if (part.containsChar (':'))
+            return {};
+
+        kept.add (part);
+    }
+
+    if (kept.isEmpty())
+        return {};
+
+    const juce::File folder (folderText);
+    const juce::File candidate (folder.getFullPathName() + juce::File::getSeparatorString()
+                                + kept.joinIntoString (juce::File::getSeparatorString()));
+
+    // A second guard, on the resolved path.
     if (! candidate.isAChildOf (folder))
         return {};
 

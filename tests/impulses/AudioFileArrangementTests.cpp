@@ -73,11 +73,15 @@ TEST (MultiPlatformFileLocation, storedPathsResolveOnlyInsideTheirFolder)
         { "Windows absolute path is foreign here", "C:\\library\\a.wav", "", true, {} },
         { "Windows absolute path falls back to relative", "C:\\x\\a.wav", "a.wav", true, a },
         { "Windows separators in a relative path", "", "sub\\b.wav", true, f.library.getChildFile ("sub/b.wav").getFullPathName() },
-        { "backslashes kept when not saved on Windows", "", "sub\\b.wav", false, {} },
+        // Kept as they stand: only where the backslash is the separator do they name the file.
+        { "backslashes kept when not saved on Windows", "", "sub\\b.wav", false,
+          juce::File::getSeparatorChar() == '\\' ? f.library.getChildFile ("sub/b.wav").getFullPathName() : juce::String() },
         { "relative path climbing out", "", "../outside.wav", false, {} },
         { "relative path climbing out through a sub-folder", "", "sub/../../outside.wav", false, {} },
         { "relative path that climbs but stays inside", "", "sub/../a.wav", false, a },
         { "relative path that is absolute", "", outside, false, {} },
+        { "relative path with a drive name", "", "C:../outside.wav", false, {} },
+        { "dot components are skipped", "", "./sub/./b.wav", false, f.library.getChildFile ("sub/b.wav").getFullPathName() },
         { "relative path to the home folder", "", "~/outside.wav", false, {} },
         { "a folder is not a file", f.library.getFullPathName(), "sub", false, {} },
     };
