@@ -3,8 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef _WIN32
+ #include <malloc.h>
+#endif
+
 namespace
 {
+// The Windows C runtime has no aligned_alloc; its aligned blocks need their own free.
+#ifdef _WIN32
+void* alignedMalloc (std::size_t align, std::size_t size) { return _aligned_malloc (size, align); }
+void alignedFree (void* p) noexcept { _aligned_free (p); }
+#else
+void* alignedMalloc (std::size_t align, std::size_t size) { return std::aligned_alloc (align, size); }
+void alignedFree (void* p) noexcept { std::free (p); }
+#endif
+
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
 
@@ -27,7 +40,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
 
-    if (void* p = std::aligned_alloc (align, rounded))
+    if (void* p = alignedMalloc (align, rounded))
         return p;
 
     throw std::bad_alloc();
@@ -50,10 +63,10 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { alignedFree (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { alignedFree (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { alignedFree (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { alignedFree (p); }
 
 namespace TestSupport
 {
