@@ -72,6 +72,5 @@ target_link_libraries(zep2
 # Consumers outside the plug-in wrappers (tests, tools, benchmarks) need the module headers too.
 target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTORIES>)
 
-# The module wrappers need the product's factory function; they join the default build once the
-# product processor exists.
-set_target_properties(zep2_VST3 zep2_VST PROPERTIES EXCLUDE_FROM_ALL TRUE)
+# VST2 hosts list modules by file name: "ZEP2 Processor.so", not "libZEP2 Processor.so".
+set_target_properties(zep2_VST PROPERTIES PREFIX "")

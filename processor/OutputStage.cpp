@@ -40,11 +40,9 @@ void ExponentialGainRamp::process (juce::AudioBuffer<float>& buffer) noexcept
         if (remaining > 0)
         {
             --remaining;
-            current *= factor;
+            current = remaining > 0 ? current * factor
+                                    : target; // the last step lands exactly, without the products' drift
             gain = current;
-
-            if (remaining == 0)
-                current = target; // no drift from the repeated products
         }
 
         for (int ch = 0; ch < numChannels; ++ch)

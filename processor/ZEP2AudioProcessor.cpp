@@ -20,6 +20,10 @@ ZEP2AudioProcessor::ZEP2AudioProcessor (HostDescription host)
 
     myProperties = SharedPluginProperties<MyProperties>::acquire();
 
+    if (myProperties != nullptr)
+        setPresetFolder (myProperties->getSettingsFile().getParentDirectory().getChildFile (getPresetFolderName()),
+                         getPresetFileExtension());
+
     // Skins: the standard text becomes the default colours, the stored appearance is read (once
     // per database life), then the product's colours go back to their defaults.
     {
@@ -37,7 +41,7 @@ ZEP2AudioProcessor::ZEP2AudioProcessor (HostDescription host)
     addHostedParameter (std::move (parameter));
 
     contentLibraryCallback = std::make_unique<VLConvolverContentLibraryCallback>();
-    mainDataOwner = std::make_unique<ProcessorMainDataOwner> (*this, [] (const juce::String&) {});
+    mainDataOwner = std::make_unique<ProcessorMainDataOwner> (*this, [this] (const juce::String& text) { postMessage (text); });
     mainData = std::make_unique<ConvolutionPluginV2_MainData> (*mainDataOwner,
                                                                juce::Array<FileAccessCallback*> { contentLibraryCallback.get() });
 
@@ -48,6 +52,10 @@ ZEP2AudioProcessor::ZEP2AudioProcessor (HostDescription host)
     outputMeter.setMeasureRms (false);
 
     applyProductSettings();
+
+    // Without the faded suspension: a project with many instances must not sleep on the
+    // message thread while it loads. The stored snapshots are the same.
+    storeInitialSnapshots();
 }
 
 ZEP2AudioProcessor::~ZEP2AudioProcessor()
@@ -196,6 +204,11 @@ void ZEP2AudioProcessor::prepareInternal (double sampleRate, int blockSize)
     }
 }
 
+void ZEP2AudioProcessor::releaseInternal()
+{
+    mainData->releaseResources();
+}
+
 void ZEP2AudioProcessor::resetInternal()
 {
     mainData->getKernelProcessor().reset();
@@ -243,4 +256,10 @@ void ZEP2AudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer,
 
     for (int ch = limited; ch < juce::jmin (numOutputs, buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZEP2AudioProcessor();
 }

@@ -86,7 +86,7 @@ public:
     /** Audio thread: convolution, output gain, meters, limiter. */
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void prepareInternal (double sampleRate, int blockSize) override;
-    void releaseInternal() override {}
+    void releaseInternal() override;
     void resetInternal() override;
     int getNumProcessingChannels() const override;
 

@@ -132,6 +132,66 @@ juce::AudioBuffer<float> sparseInput (int numSamples, int seed)
     return x;
 }
 
+namespace
+{
+// A VST2 bank holding one chunk: big-endian fields, the chunk's size at 156 and its bytes at 160.
+constexpr size_t bankChunkSizeOffset = 156, bankChunkOffset = 160;
+
+juce::uint32 readBigEndian (const juce::MemoryBlock& b, size_t at)
+{
+    return juce::ByteOrder::bigEndianInt (static_cast<const char*> (b.getData()) + at);
+}
+
+void writeBigEndian (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    auto* p = static_cast<juce::uint8*> (b.getData()) + at;
+    p[0] = (juce::uint8) (v >> 24); p[1] = (juce::uint8) (v >> 16); p[2] = (juce::uint8) (v >> 8); p[3] = (juce::uint8) v;
+}
+}
+
+juce::MemoryBlock unwrapPluginState (Format f, const juce::MemoryBlock& hostBlock)
+{
+    juce::MemoryBlock inner;
+
+    if (f == Format::vst3)
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                inner.fromBase64Encoding (component->getAllSubText());
+    }
+    else if (hostBlock.getSize() >= bankChunkOffset)
+    {
+        const auto size = juce::jmin ((size_t) readBigEndian (hostBlock, bankChunkSizeOffset), hostBlock.getSize() - bankChunkOffset);
+        inner.append (static_cast<const char*> (hostBlock.getData()) + bankChunkOffset, size);
+    }
+
+    return inner;
+}
+
+juce::MemoryBlock wrapPluginState (Format f, const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& pluginState)
+{
+    juce::MemoryBlock result;
+
+    if (f == Format::vst3)
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+            {
+                component->deleteAllTextElements();
+                component->addTextElement (pluginState.toBase64Encoding());
+                juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            }
+    }
+    else
+    {
+        result.append (hostBlock.getData(), bankChunkOffset);
+        result.append (pluginState.getData(), pluginState.getSize());
+        writeBigEndian (result, bankChunkSizeOffset, (juce::uint32) pluginState.getSize());
+    }
+
+    return result;
+}
+
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;

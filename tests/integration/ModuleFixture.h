@@ -35,6 +35,12 @@ Difference compare (const juce::AudioBuffer<float>& output, const std::vector<st
     bursts, quiet enough that the output stays below the limiter threshold. */
 juce::AudioBuffer<float> sparseInput (int numSamples, int seed);
 
+/** The plug-in's own state bytes inside a block JUCE's hosting saved (VST3: the component state
+    inside the host's XML; VST2: the chunk inside the bank), and the host block rebuilt around
+    replacement bytes. */
+juce::MemoryBlock unwrapPluginState (Format, const juce::MemoryBlock& hostBlock);
+juce::MemoryBlock wrapPluginState (Format, const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& pluginState);
+
 /** Saves the instance's state. */
 juce::MemoryBlock saveState (juce::AudioPluginInstance&);
 }

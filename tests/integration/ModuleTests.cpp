@@ -1,4 +1,5 @@
 #include "ModuleFixture.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <mutex>
@@ -53,7 +54,7 @@ TEST_P (ModuleTest, reportsIdentityParameterLatencyAndLayouts)
     for (auto* p : plugin->getParameters())
         productParameters += p != plugin->getBypassParameter() ? 1 : 0;
     EXPECT_EQ (productParameters, 1);
-    EXPECT_NEAR (outputGain (*plugin).getDefaultValue(), normalisedForDb (0.0), 1e-6);
+    EXPECT_NEAR (outputGain (*plugin).getValue(), normalisedForDb (0.0), 1e-6);
 
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
@@ -64,7 +65,8 @@ TEST_P (ModuleTest, reportsIdentityParameterLatencyAndLayouts)
     EXPECT_TRUE (HostTools::setChannelLayout (*plugin, 1, 2));
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 1);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
-    EXPECT_FALSE (HostTools::setChannelLayout (*plugin, 2, 1));
+    if (GetParam() == Format::vst3) // JUCE's VST2 hosting cannot learn of a refusal
+        EXPECT_FALSE (HostTools::setChannelLayout (*plugin, 2, 1));
 }
 
 TEST_P (ModuleTest, rendersTheDirectConvolutionFromTheFirstSample)
@@ -218,7 +220,12 @@ TEST_P (ModuleTest, stateRestoresBitIdenticallyAndCorruptBlocksChangeNothing)
     const auto saved = saveState (*a);
     ASSERT_GT (saved.getSize(), 0u);
 
-    const auto tree = readStateTree (saved);
+    const auto inner = unwrapPluginState (GetParam(), saved);
+    const auto rewrapped = wrapPluginState (GetParam(), saved, inner);
+    ASSERT_EQ (rewrapped.getSize(), saved.getSize());
+    for (size_t i = 0; i < saved.getSize(); ++i)
+        ASSERT_EQ (rewrapped[i], saved[i]) << "byte " << i;
+    const auto tree = readStateTree (inner);
     ASSERT_EQ (tree.getType().toString(), "Data");
     const auto parameters = tree.getChildWithName ("ConvolutionPluginMainData").getChildWithName ("Parameters");
     ASSERT_TRUE (parameters.isValid());
@@ -311,7 +318,11 @@ TEST (ModuleInstances, fiftyInstancesComeAndGoInTwoThreadsWhileAudioRuns)
         }
     };
 
-    std::thread first (worker, 1), second (worker, 2);
+    // The host's message thread keeps running meanwhile, as in a real host: hosting calls from
+    // the workers may need it.
+    std::atomic<int> finished { 0 };
+    std::thread first ([&] { worker (1); ++finished; }), second ([&] { worker (2); ++finished; });
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return finished.load() == 2; }, 240000));
     first.join();
     second.join();
     EXPECT_EQ (failures.load(), 0);
