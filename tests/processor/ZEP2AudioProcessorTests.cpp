@@ -1,0 +1,161 @@
+#include "processor/ZEP2AudioProcessor.h"
+#include "processor/PluginProperties.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace ZaVoz;
+
+namespace
+{
+/** Keeps the settings file of the product in a temporary folder for the test's life. */
+struct ProductFixture : public ::testing::Test
+{
+    ProductFixture()
+    {
+        root.createDirectory();
+        PluginProperties::setDefaultRootFolder (root);
+    }
+
+    ~ProductFixture() override
+    {
+        PluginProperties::setDefaultRootFolder ({});
+        root.deleteRecursively();
+    }
+
+    juce::File root = juce::File::createTempFile ("zep2-product");
+};
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, int numInputs)
+{
+    buffer.clear();
+    for (int ch = 0; ch < numInputs; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.05f * (random.nextFloat() * 2.0f - 1.0f));
+}
+} // namespace
+
+TEST_F (ProductFixture, aRestoredStateNeverNamesFilesNorTurnsAutoGainOn)
+{
+    ZEP2AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::MemoryBlock block;
+    processor.writeState (block);
+    auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    auto mainData = tree.getChildWithName ("ConvolutionPluginMainData");
+    ASSERT_TRUE (mainData.isValid());
+
+    // A state that names a file on disk, with auto gain on and a routing of its own.
+    auto arrangement = mainData.getChildWithName ("AudioFileArrangement");
+    ASSERT_TRUE (arrangement.isValid());
+    arrangement.removeAllChildren (nullptr);
+    arrangement.setProperty ("MemoryAccessIdentifier", "", nullptr);
+    juce::ValueTree item ("Item");
+    juce::ValueTree location ("MultiPlatformFileLocation");
+    location.setProperty ("Path", root.getChildFile ("missing.wav").getFullPathName(), nullptr);
+    item.appendChild (location, nullptr);
+    arrangement.appendChild (item, nullptr);
+    mainData.getChildWithName ("Parameters").setProperty ("AutoGain", true, nullptr);
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    ASSERT_TRUE (processor.readState (out.getData(), (int) out.getDataSize(), true));
+
+    auto& data = processor.getMainData();
+    EXPECT_FALSE (data.parameters.getAutoGain());
+    EXPECT_EQ (data.parameters.getAutoGainMethod(), 1);
+    EXPECT_EQ (data.arrangement.getMemoryAccessIdentifier(), "ZEP2_20171130");
+    EXPECT_EQ (data.arrangement.getNumItems(), 0);
+    EXPECT_TRUE (data.engineErrorText.get().isEmpty()) << data.engineErrorText.get();
+    EXPECT_TRUE (data.getKernelStatus());
+}
+
+TEST_F (ProductFixture, processingAllocatesNothingThroughAKernelChangeAndCrossFade)
+{
+    ZEP2AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.editorOpened(); // meters fed too
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    std::size_t allocations = 0;
+    const int kernelsBefore = processor.getMainData().getNumKernelsCreated();
+
+    for (int b = 0; b < 400; ++b) // a little over four seconds of audio
+    {
+        if (b == 20)
+            processor.getMainData().parameters.setFloat (MainDataParameters::getPitchId(), 1.0f);
+
+        fillNoise (buffer, random, 2);
+        {
+            TestSupport::ScopedAllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations += counter.getCount();
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+        TestSupport::pumpMessages (1);
+    }
+
+    EXPECT_GT (processor.getMainData().getNumKernelsCreated(), kernelsBefore);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (processor.getOutputMeter().getPeak (0), 0.0f);
+    processor.editorClosed();
+}
+
+TEST_F (ProductFixture, metersAreFedOnlyWhileAnEditorIsOpen)
+{
+    ZEP2AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (4);
+
+    fillNoise (buffer, random, 2);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getInputMeter().getPeak (0), 0.0f);
+
+    processor.editorOpened();
+    fillNoise (buffer, random, 2);
+    processor.processBlock (buffer, midi);
+    EXPECT_GT (processor.getInputMeter().getPeak (0), 0.0f);
+    processor.editorClosed();
+}
+
+TEST_F (ProductFixture, monoInputFeedsBothOutputsAndTheLimiterHoldsFullScale)
+{
+    ZEP2AudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float peak[2] = {};
+
+    for (int b = 0; b < 40; ++b)
+    {
+        buffer.clear();
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, 4.0f * std::sin (0.05f * (float) (b * 512 + i))); // +12 dBFS
+
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            peak[ch] = std::max (peak[ch], buffer.getMagnitude (ch, 0, 512));
+    }
+
+    EXPECT_GT (peak[0], 0.5f);
+    EXPECT_GT (peak[1], 0.5f);
+    EXPECT_LE (std::max (peak[0], peak[1]), 1.0f + 1e-6f);
+    EXPECT_TRUE (processor.isLimiterActive (0) || processor.isLimiterActive (1));
+}
