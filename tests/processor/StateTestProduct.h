@@ -45,14 +45,14 @@ public:
     void addProductStateTrees (juce::ValueTree& root) override
     {
         juce::ValueTree stub ("StubProduct");
-        stub.setProperty ("value", productValue, nullptr);
+        stub.setProperty ("value", productValue.load(), nullptr);
         root.appendChild (stub, nullptr);
         ++addCount;
     }
 
     void restoreProductStateTrees (juce::ValueTree root) override
     {
-        productValue = root.getChildWithName ("StubProduct").getProperty ("value", 0);
+        productValue = (int) root.getChildWithName ("StubProduct").getProperty ("value", 0);
         ++restoreCount;
     }
 
@@ -75,8 +75,8 @@ public:
     }
 
     Parameter* gain = nullptr;         // owned by the processor
-    int productValue = 0;
-    int addCount = 0, restoreCount = 0;
+    std::atomic<int> productValue { 0 };          // written by restores, read by writes on any thread
+    std::atomic<int> addCount { 0 }, restoreCount { 0 };
     ZaVoz::PresetIndepenentState editorSize;
     std::unique_ptr<ZaVoz::PluginProperties> properties;
     std::vector<std::pair<juce::String, juce::MemoryBlock>> factoryPresets;
