@@ -14,12 +14,22 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& module,
     else
         format = std::make_unique<juce::VSTPluginFormat>();
 
+    auto path = module.getFullPathName();
+
+   #if JUCE_WINDOWS
+    // JUCE 7.0.5's VST3 hosting on Windows loads the path it is given as the DLL itself: a
+    // bundle folder is reached through its 64-bit binary inside.
+    if (module.isDirectory() && module.hasFileExtension ("vst3"))
+        path = module.getChildFile ("Contents").getChildFile ("x86_64-win")
+                     .getChildFile (module.getFileName()).getFullPathName();
+   #endif
+
     juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, module.getFullPathName());
+    format->findAllTypesForFile (found, path);
 
     if (found.isEmpty())
     {
-        error = "No plug-in found in " + module.getFullPathName();
+        error = "No plug-in found in " + path;
         return nullptr;
     }
 
