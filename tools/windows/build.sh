@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cross-builds the 64-bit Windows modules ("ZEP2 Processor.vst3", "ZEP2 Processor.dll"), the
+# render host and the tests with Debian's MinGW-w64 (Release), checks the modules' export and
+# import tables, and runs the tests under Wine.
+#   tools/windows/build.sh [--no-tests] [ctest arguments...]
+# Build folder: $ZEP2_WIN_BUILD, by default build/windows. The static libraries the modules link
+# are built from Debian's source packages once, into <build folder>/sysroot (tools/windows/deps.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(realpath -m "${ZEP2_WIN_BUILD:-$root/build/windows}")
+jobs=${ZEP2_JOBS:-$(nproc)}
+project="$build/project"
+
+run_tests=1
+if [ "${1:-}" = "--no-tests" ]; then
+    run_tests=0
+    shift
+fi
+
+"$root/tools/install-packages.sh" "$here/packages.txt"
+
+start=$SECONDS
+"$here/deps.sh" "$build"
+echo "[windows] dependencies ready after $((SECONDS - start)) s"
+
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+juce_dir=$(dirname "$(ls -d /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)")
+cmake -S "$root" -B "$project" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DZEP2_WIN_SYSROOT="$build/sysroot" -DJUCE_DIR="$juce_dir" -DZEP2_TESTS=ON
+
+targets=(zep2_tests zep2_fuzz_replay)
+# The modules, the render host and the integration tests need the product processor.
+if grep -qs createPluginFilter "$root"/processor/*.cpp; then
+    targets+=(zep2_VST3 zep2_VST zep2-render zep2-testsignal zep2_integration_tests)
+fi
+cmake --build "$project" -j "$jobs" --target "${targets[@]}"
+echo "[windows] built ${targets[*]} after $((SECONDS - start)) s"
+
+if [[ " ${targets[*]} " == *" zep2_VST3 "* ]]; then
+    "$here/check-modules.sh" "$project/zep2_artefacts/Release"
+fi
+
+if [ "$run_tests" = 1 ]; then
+    # Tests that open windows need a display, under Wine as anywhere else.
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$here/run-tests.sh" "$project" -j "$jobs" "$@"
+    echo "[windows] tests done after $((SECONDS - start)) s"
+fi
