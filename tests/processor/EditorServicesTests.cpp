@@ -194,6 +194,11 @@ TEST (EditorServices, readersOnOtherThreadsMeetRestoresAndSendChangesSafely)
         }
     });
 
+    // The writes start once the reader runs: a scheduler may otherwise finish them first
+    // (Windows' unfair locks did, under Wine).
+    while (reads.load() == 0)
+        std::this_thread::yield();
+
     for (int i = 0; i < 200; ++i)
     {
         p.activateAuxSend ("Bus " + juce::String (i));
