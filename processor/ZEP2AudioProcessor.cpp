@@ -41,7 +41,7 @@ ZEP2AudioProcessor::ZEP2AudioProcessor (HostDescription host)
     addHostedParameter (std::move (parameter));
 
     contentLibraryCallback = std::make_unique<VLConvolverContentLibraryCallback>();
-    mainDataOwner = std::make_unique<ProcessorMainDataOwner> (*this, [this] (const juce::String& text) { postMessage (text); });
+    mainDataOwner = std::make_unique<ProcessorMainDataOwner> (*this, [this] (const juce::String& text) { postAdHocMessage (text); });
     mainData = std::make_unique<ConvolutionPluginV2_MainData> (*mainDataOwner,
                                                                juce::Array<FileAccessCallback*> { contentLibraryCallback.get() });
 

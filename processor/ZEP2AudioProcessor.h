@@ -94,7 +94,6 @@ public:
     juce::String getVersionString() const override { return "1.0.018"; }
     juce::String getAboutText() const override { return {}; }
     juce::String getTopBarText() const override { return {}; }
-    juce::StringArray getFactoryPresets() const { return {}; }
 
     static juce::String getProductName() { return "ZEP2 Processor"; }
     static juce::String getPresetFileExtension() { return "ZEP2ProcessorPreset"; }
