@@ -17,7 +17,7 @@ toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 
 mkdir -p "$sysroot/lib/pkgconfig" "$sysroot/include" "$work"
 
-log() { echo "[windows deps] $*"; }
+log() { echo "[windows deps] $*" >&2; }
 
 # ---- private apt configuration -----------------------------------------------------------------
 aptdir="$work/apt"
