@@ -387,6 +387,17 @@ protected:
     void exchangeAuxSends (AuxSend::Ptr active, AuxSend::Ptr kept);
 
 private:
+    /** What a new aux send of this processor is made with: its input channels (names under
+        `setupLock`) and a buffer of three blocks, at least 512 samples. */
+    struct AuxSendShape
+    {
+        juce::StringArray channelNames;
+        int numChannels = 0;
+        int bufferSamples = 512;
+    };
+
+    AuxSendShape getAuxSendShape() const;
+
     class QueueControlThread;
     class InternalCallbacks;
     class ReprepareRequest;

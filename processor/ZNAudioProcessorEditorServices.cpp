@@ -138,20 +138,9 @@ void ZNAudioProcessor::activateAuxSend (const juce::String& name)
     if (active != nullptr)
         return;
 
-    juce::StringArray names;
-    int numChannels = 0;
-    int blockSize = 0;
-    {
-        const juce::ScopedLock sl (setupLock);
-        names = inputChannelNames;
-        numChannels = getTotalNumInputChannels();
-        blockSize = getBlockSize();
-    }
+    const auto shape = getAuxSendShape();
 
-    if (numChannels == 0)
-        numChannels = getMaxNumInputChannels();
-
-    if (auto send = auxManager->createSend (name, numChannels, juce::jmax (3 * blockSize, 512), names))
+    if (auto send = auxManager->createSend (name, shape.numChannels, shape.bufferSamples, shape.channelNames))
     {
         exchangeAuxSends (send, nullptr);
         auxManager->sendChangeMessage();

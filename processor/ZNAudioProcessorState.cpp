@@ -127,6 +127,24 @@ juce::ValueTree ZNAudioProcessor::writeAuxSendState()
     return tree;
 }
 
+ZNAudioProcessor::AuxSendShape ZNAudioProcessor::getAuxSendShape() const
+{
+    AuxSendShape shape;
+    int blockSize = 0;
+    {
+        const juce::ScopedLock sl (setupLock);
+        shape.channelNames = inputChannelNames;
+        shape.numChannels = getTotalNumInputChannels();
+        blockSize = getBlockSize();
+    }
+
+    if (shape.numChannels == 0)
+        shape.numChannels = getMaxNumInputChannels();
+
+    shape.bufferSamples = juce::jmax (3 * blockSize, 512);
+    return shape;
+}
+
 void ZNAudioProcessor::restoreAuxSendState (juce::ValueTree tree)
 {
     if (! tree.isValid() || ! tree.hasType (Keys::auxSendState) || tree.getNumProperties() == 0)
@@ -134,20 +152,9 @@ void ZNAudioProcessor::restoreAuxSendState (juce::ValueTree tree)
 
     const bool isActive = (bool) tree.getProperty (Keys::auxSendIsActive, false);
 
-    juce::StringArray names;
-    int numChannels = 0;
-    int blockSize = 0;
-    {
-        const juce::ScopedLock sl (setupLock);
-        names = inputChannelNames;
-        numChannels = getTotalNumInputChannels();
-        blockSize = getBlockSize();
-    }
+    const auto shape = getAuxSendShape();
 
-    if (numChannels == 0)
-        numChannels = getMaxNumInputChannels();
-
-    auto send = auxManager->createSendFromState (tree, numChannels, juce::jmax (3 * blockSize, 512), names);
+    auto send = auxManager->createSendFromState (tree, shape.numChannels, shape.bufferSamples, shape.channelNames);
 
     if (send == nullptr)
         return;
