@@ -79,12 +79,16 @@ fetch_source() {
     find "$dest" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
+launcher=()
+command -v ccache >/dev/null &&
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 # Configures, builds and installs a CMake project for Windows into the sysroot.
 cmake_install() {
     local name=$1 src=$2; shift 2
     local bdir="$work/build/$name"
     rm -rf "$bdir" && mkdir -p "$bdir"
-    cmake -S "$src" -B "$bdir" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    cmake -S "$src" -B "$bdir" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
         -DZEP2_WIN_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_INSTALL_LIBDIR=lib \
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" > "$bdir.log" 2>&1 &&
@@ -185,7 +189,7 @@ fi
 if ! built gtest; then
     [ -d /usr/src/googletest ] || { echo "libgtest-dev is missing" >&2; exit 1; }
     cmake_install gtest /usr/src/googletest -Dgtest_disable_pthreads=OFF -DINSTALL_GTEST=ON \
-        -DBUILD_GMOCK=ON
+        -DBUILD_GMOCK=OFF
     done_with gtest
 fi
 
