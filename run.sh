@@ -2,10 +2,18 @@
 # Installs what is missing, builds the VST3 and VST2 modules (Release), installs them for the
 # user (~/.vst3, ~/.vst) and renders audio through the VST3 module.
 #   ./run.sh [input.wav] [output.wav]
+#   ./run.sh --windows [input.wav] [output.wav]   (cross-builds the Windows modules and renders
+#                                                  through the Windows VST3 module under Wine)
 # Without an input, a short test signal (clicks, a sweep, noise bursts) is generated.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
+
+if [ "${1:-}" = "--windows" ]; then
+    shift
+    "$root/tools/windows/build.sh" --no-tests
+    exec "$root/tools/windows/render.sh" "$@"
+fi
 
 ./tools/install-packages.sh
 

@@ -19,5 +19,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZEP2_TESTS=
 cmake --build "$build" -j "$jobs"
 
 # Tests that open windows need a display; one virtual server serves the whole run.
-cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@")
+
+# Windows x64 modules: MinGW-w64 cross-build, tests under Wine. Off by default: a cold run adds
+# about 17 minutes on two cores.
+if [ "${ZEP2_WINDOWS:-0}" = 1 ]; then
+    ZEP2_WIN_BUILD="$root/build/windows" "$root/tools/windows/build.sh"
+fi
