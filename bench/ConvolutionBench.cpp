@@ -170,7 +170,7 @@ void Convolution_Juce (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     const auto ir = makeImpulse();
     const auto input = makeInput (blockSize);
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
 
     juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
     juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
@@ -178,7 +178,7 @@ void Convolution_Juce (benchmark::State& state)
 
     for (auto* c : { &fromLeft, &fromRight })
     {
-        c->prepare (spec);
+        c->prepare (processSpec);
         const int first = c == &fromLeft ? 0 : 2;
         juce::AudioBuffer<float> pair (2, impulseLength);
         pair.copyFrom (0, 0, ir, first, 0, impulseLength);
