@@ -19,6 +19,23 @@ struct Route
     int in, ir, out;
 };
 
+/** Channel pointers into c, each advanced by offset samples. */
+inline std::vector<const float*> readPointers (const Channels& c, int offset = 0)
+{
+    std::vector<const float*> p;
+    for (const auto& ch : c)
+        p.push_back (ch.data() + offset);
+    return p;
+}
+
+inline std::vector<float*> writePointers (Channels& c, int offset = 0)
+{
+    std::vector<float*> p;
+    for (auto& ch : c)
+        p.push_back (ch.data() + offset);
+    return p;
+}
+
 inline Channels randomChannels (int numChannels, int numSamples, unsigned seed)
 {
     std::mt19937 rng (seed);

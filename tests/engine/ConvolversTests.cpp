@@ -21,22 +21,6 @@ std::vector<ConvChannelMixItem>* makeRouting (std::initializer_list<ConvChannelM
 {
     return new std::vector<ConvChannelMixItem> (items);
 }
-
-std::vector<const float*> readPointers (const Channels& c, int offset = 0)
-{
-    std::vector<const float*> p;
-    for (const auto& ch : c)
-        p.push_back (ch.data() + offset);
-    return p;
-}
-
-std::vector<float*> writePointers (Channels& c, int offset = 0)
-{
-    std::vector<float*> p;
-    for (auto& ch : c)
-        p.push_back (ch.data() + offset);
-    return p;
-}
 } // namespace
 
 //==============================================================================

@@ -34,22 +34,6 @@ RoutingMatrix matrixFor (const std::vector<Route>& routes)
     return m;
 }
 
-std::vector<const float*> readPointers (const Channels& c, int offset)
-{
-    std::vector<const float*> p;
-    for (const auto& ch : c)
-        p.push_back (ch.data() + offset);
-    return p;
-}
-
-std::vector<float*> writePointers (Channels& c, int offset)
-{
-    std::vector<float*> p;
-    for (auto& ch : c)
-        p.push_back (ch.data() + offset);
-    return p;
-}
-
 /** Runs a whole signal through the engine in the given block sizes. */
 Channels render (MultiChannelConvolution& engine, const Channels& inputs, int numOutputs,
                  int numSamples, const std::vector<int>& blocks)

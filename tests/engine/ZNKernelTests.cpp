@@ -12,14 +12,14 @@ using namespace ZaVoz;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double testRate = 48000.0;
 
 /** A main data whose content-library entry is a seeded impulse stored at 48 kHz. */
 struct KernelFixture
 {
     explicit KernelFixture (int numChannels = 4, int numSamples = 1000)
         : impulse (ImpulseTest::makeImpulse (numChannels, numSamples, 11)),
-          library ("Entry", ImpulseTest::makeImpulseTreeData (impulse, rate)),
+          library ("Entry", ImpulseTest::makeImpulseTreeData (impulse, testRate)),
           mainData (owner, { &library })
     {
         mainData.arrangement.setMemoryAccessIdentifier ("Entry");
@@ -32,7 +32,7 @@ struct KernelFixture
     std::unique_ptr<ZNKernel> build (int ins = 2, int outs = 2)
     {
         auto k = std::make_unique<ZNKernel>();
-        k->setSource (&mainData, rate, ins, outs);
+        k->setSource (&mainData, testRate, ins, outs);
         k->setUp (0, 0);   // builds in this thread
         return k;
     }
@@ -100,7 +100,7 @@ TEST (ZNKernel, trimKeepsTheChosenSpanAndAtLeastOneSample)
         f.mainData.parameters.setFloat (MainDataParameters::getBeginPositionId(), c.begin);
         f.mainData.parameters.setFloat (MainDataParameters::getEndPositionId(), c.end);
         const auto k = f.build();
-        const auto source = f.fetched (rate);
+        const auto source = f.fetched (testRate);
 
         ASSERT_TRUE (k->isValid());
         const auto* h = k->getConvolution().getImpulse();
@@ -150,7 +150,7 @@ TEST (ZNKernel, processKernelConvolvesClearsExtraOutputsAndToleratesAliasing)
 
     const int n = 5000;   // more than one internal piece
     const auto x = ConvolutionTest::randomChannels (2, n, 5);
-    const auto h = f.fetched (rate);
+    const auto h = f.fetched (testRate);
     ConvolutionTest::Channels hc (4);
 
     for (int c = 0; c < 4; ++c)
@@ -199,17 +199,17 @@ TEST (ZNKernel, stampsMakeKernelsEqual)
 {
     KernelFixture f;
     ZNKernel a, b;
-    a.setSource (&f.mainData, rate, 2, 2);
-    b.setSource (&f.mainData, rate, 2, 2);
+    a.setSource (&f.mainData, testRate, 2, 2);
+    b.setSource (&f.mainData, testRate, 2, 2);
     EXPECT_TRUE (a.isEqual (b));
 
     f.mainData.parameters.setFloat (MainDataParameters::getPitchId(), 1.0f);
-    b.setSource (&f.mainData, rate, 2, 2);
+    b.setSource (&f.mainData, testRate, 2, 2);
     EXPECT_FALSE (a.isEqual (b));
 
-    a.setSource (&f.mainData, rate, 2, 2);
+    a.setSource (&f.mainData, testRate, 2, 2);
     f.mainData.arrangement.setMemoryAccessIdentifier ("Other");
-    b.setSource (&f.mainData, rate, 2, 2);
+    b.setSource (&f.mainData, testRate, 2, 2);
     EXPECT_FALSE (a.isEqual (b));
     EXPECT_EQ (b.getArrangementStamp(), f.mainData.arrangement.getContentHash());
 }
@@ -222,7 +222,7 @@ TEST (ZNKernel, decayAndVolumeApplyOnlyWithEarlyReflectionsEnabled)
     KernelFixture f (4, 48010);
     f.mainData.parameters.setFloat (MainDataParameters::getDecayPerSecondId(), -60.0f);
     const auto plain = f.build();
-    const auto source = f.fetched (rate);
+    const auto source = f.fetched (testRate);
 
     for (int i : { 0, 1000, 48000 })
         EXPECT_EQ (plain->getConvolution().getImpulse()->getSample (0, i), source->audio.getSample (0, i));

@@ -90,13 +90,14 @@ std::vector<float> ramp (int n, float scale)
         v[(size_t) i] = scale * (float) i;
     return v;
 }
+} // namespace
 
+// Outside the unnamed namespace: the tests derive from it.
 struct TovanImpulseFileTest : ::testing::Test
 {
     juce::TemporaryFile temp { ".tovan" };
     juce::File file() const { return temp.getFile(); }
 };
-}
 
 TEST_F (TovanImpulseFileTest, readsBlocksPlainAndScrambled)
 {

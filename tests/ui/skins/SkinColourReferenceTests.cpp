@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/SkinColourIds.h"
 #include "ui/skins/SkinColourReference.h"
 #include "ui/skins/StandardSkin.h"
 
 using namespace ZaVoz;
 namespace Ids = ZaVoz::SkinColourIds;
-
-namespace
-{
-SkinDescriptor productDescriptor()
-{
-    return { "ZEP2ProcessorSKIN", {}, { "FlatDesignColourGroup", "DiagramColourGroup", "SpectrumDisplayColourGroup" } };
-}
-} // namespace
+using SkinTest::productDescriptor;
 
 TEST (SkinColourReference, followsTheStandardSkinOnceTheChangeMessageArrives)
 {

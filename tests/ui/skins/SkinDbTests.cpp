@@ -3,6 +3,7 @@
 #include "processor/PluginProperties.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/skins/DefaultColourTable.h"
+#include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "tests/ui/skins/StandardSkinTable.h"
 #include "ui/skins/SkinColourIds.h"
 #include "ui/skins/SkinDb.h"
@@ -10,14 +11,10 @@
 
 using namespace ZaVoz;
 namespace Ids = ZaVoz::SkinColourIds;
+using SkinTest::productDescriptor;
 
 namespace
 {
-SkinDescriptor productDescriptor()
-{
-    return { "ZEP2ProcessorSKIN", {}, { "FlatDesignColourGroup", "DiagramColourGroup", "SpectrumDisplayColourGroup" } };
-}
-
 /** What a product processor does with the skin when it is constructed. */
 void constructProcessor (SkinDb& db, juce::PropertySet* properties,
                          const juce::StringArray& factorySkinNames = {})
