@@ -28,6 +28,13 @@ file(GLOB_RECURSE ZEP2_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 target_sources(zep2 PRIVATE ${ZEP2_SOURCES})
 
+# Our sources compile in batches: parsing JUCE's module headers once per batch instead of once
+# per file takes most of the time off a clean build, on both platforms. JUCE's own module
+# sources are compiled one by one, as JUCE configures them.
+set_target_properties(zep2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+file(GLOB ZEP2_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/*/*.mm)
+set_source_files_properties(${ZEP2_JUCE_MODULE_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # Data files from resources/ compiled in as byte arrays.
 include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/StandardSkin.xml standardSkinXml)
@@ -57,7 +64,6 @@ target_link_libraries(zep2
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_audio_basics
-        juce::juce_dsp
         juce::juce_gui_extra
         juce::juce_gui_basics
         juce::juce_graphics
@@ -68,6 +74,11 @@ target_link_libraries(zep2
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::ZEP2_SYSLIBS)
+
+# The product uses none of JUCE's DSP module; the benchmarks compare against its convolution.
+if(ZEP2_BENCH)
+    target_link_libraries(zep2 PRIVATE juce::juce_dsp)
+endif()
 
 # Consumers outside the plug-in wrappers (tests, tools, benchmarks) need the module headers too.
 target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTORIES>)

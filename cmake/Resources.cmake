@@ -42,4 +42,6 @@ function(zep2_embed_resource target file symbol)
         COMMENT "Embedding ${file}"
         VERBATIM)
     target_sources(${target} PRIVATE "${output}")
+    # Plain byte arrays, kept out of the target's source batches.
+    set_source_files_properties("${output}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
