@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library and the tests, and runs every test.
+# Installs what is missing, builds the library and the tests and runs every test; then does the
+# same for the Windows modules (cross-built, tested under Wine).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -21,8 +22,8 @@ cmake --build "$build" -j "$jobs"
 # Tests that open windows need a display; one virtual server serves the whole run.
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@")
 
-# Windows x64 modules: MinGW-w64 cross-build, tests under Wine. Off by default: a cold run adds
-# about 17 minutes on two cores.
-if [ "${ZEP2_WINDOWS:-0}" = 1 ]; then
+# The 64-bit Windows modules: MinGW-w64 cross-build, integration tests under Wine. ZEP2_WINDOWS=0
+# skips them (a quicker run while working on Linux-only code).
+if [ "${ZEP2_WINDOWS:-1}" != 0 ]; then
     ZEP2_WIN_BUILD="$root/build/windows" "$root/tools/windows/build.sh"
 fi

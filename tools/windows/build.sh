@@ -2,7 +2,10 @@
 # Cross-builds the 64-bit Windows modules ("ZEP2 Processor.vst3", "ZEP2 Processor.dll"), the
 # render host and the tests with Debian's MinGW-w64 (Release), checks the modules' export and
 # import tables, and runs the tests under Wine.
-#   tools/windows/build.sh [--no-tests] [ctest arguments...]
+#   tools/windows/build.sh [--no-tests | --all-tests] [ctest arguments...]
+# By default the modules are tested through the integration tests (the unit tests test the same
+# library sources, and run natively); --all-tests also builds and runs the unit tests and the
+# fuzz-seed replays under Wine; --no-tests builds only the modules and the render host.
 # Build folder: $ZEP2_WIN_BUILD, by default build/windows. The static libraries the modules link
 # are built from Debian's source packages once, into <build folder>/sysroot (tools/windows/deps.sh).
 set -euo pipefail
@@ -12,11 +15,11 @@ build=$(realpath -m "${ZEP2_WIN_BUILD:-$root/build/windows}")
 jobs=${ZEP2_JOBS:-$(nproc)}
 project="$build/project"
 
-run_tests=1
-if [ "${1:-}" = "--no-tests" ]; then
-    run_tests=0
-    shift
-fi
+run_tests=1 unit_tests=OFF
+case "${1:-}" in
+    --no-tests) run_tests=0; shift ;;
+    --all-tests) unit_tests=ON; shift ;;
+esac
 
 "$root/tools/install-packages.sh" "$here/packages.txt"
 
@@ -33,19 +36,16 @@ fi
 juce_dir=$(dirname "$(ls -d /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)")
 cmake -S "$root" -B "$project" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DZEP2_WIN_SYSROOT="$build/sysroot" -DJUCE_DIR="$juce_dir" -DZEP2_TESTS=ON
+    -DZEP2_WIN_SYSROOT="$build/sysroot" -DJUCE_DIR="$juce_dir" -DZEP2_TESTS=ON \
+    -DZEP2_UNIT_TESTS="$unit_tests"
 
-targets=(zep2_tests zep2_fuzz_replay)
-# The modules, the render host and the integration tests need the product processor.
-if grep -qs createPluginFilter "$root"/processor/*.cpp; then
-    targets+=(zep2_VST3 zep2_VST zep2-render zep2-testsignal zep2_integration_tests)
-fi
+targets=(zep2_VST3 zep2_VST zep2-render zep2-testsignal)
+[ "$run_tests" = 1 ] && targets+=(zep2_integration_tests)
+[ "$unit_tests" = ON ] && targets+=(zep2_tests zep2_fuzz_replay)
 cmake --build "$project" -j "$jobs" --target "${targets[@]}"
 echo "[windows] built ${targets[*]} after $((SECONDS - start)) s"
 
-if [[ " ${targets[*]} " == *" zep2_VST3 "* ]]; then
-    "$here/check-modules.sh" "$project/zep2_artefacts/Release"
-fi
+"$here/check-modules.sh" "$project/zep2_artefacts/Release"
 
 if [ "$run_tests" = 1 ]; then
     # Tests that open windows need a display, under Wine as anywhere else.

@@ -101,7 +101,7 @@ done_with() { touch "$sysroot/.built-$1"; log "$1 done"; }
 
 # ---- the libraries -----------------------------------------------------------------------------
 # zlib comes ready-made from Debian (libz-mingw-w64-dev); pkg-config needs a description of it.
-if ! built zlib; then
+build_zlib() {
     mingw=/usr/$host
     [ -f "$mingw/lib/libz.a" ] || { echo "libz-mingw-w64-dev is missing" >&2; exit 1; }
     cat > "$sysroot/lib/pkgconfig/zlib.pc" <<EOF
@@ -112,22 +112,22 @@ Libs: -L$mingw/lib -lz
 Cflags: -I$mingw/include
 EOF
     done_with zlib
-fi
+}
 
-if ! built ogg; then
-    src=$(fetch_source libogg)
+build_ogg() {
+    local src; src=$(fetch_source libogg)
     cmake_install ogg "$src" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
     done_with ogg
-fi
+}
 
-if ! built vorbis; then
-    src=$(fetch_source libvorbis)
+build_vorbis() {
+    local src; src=$(fetch_source libvorbis)
     cmake_install vorbis "$src" -DCMAKE_PREFIX_PATH="$sysroot" -DBUILD_TESTING=OFF
     done_with vorbis
-fi
+}
 
-if ! built flac; then
-    src=$(fetch_source flac)
+build_flac() {
+    local src; src=$(fetch_source flac)
     cmake_install flac "$src" -DCMAKE_PREFIX_PATH="$sysroot" -DBUILD_CXXLIBS=OFF \
         -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
         -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
@@ -135,18 +135,18 @@ if ! built flac; then
     grep -q FLAC__NO_DLL "$sysroot/lib/pkgconfig/flac.pc" ||
         sed -i 's/^Cflags:\(.*\)$/Cflags:\1 -DFLAC__NO_DLL/' "$sysroot/lib/pkgconfig/flac.pc"
     done_with flac
-fi
+}
 
-if ! built png; then
-    src=$(fetch_source libpng1.6)
+build_png() {
+    local src; src=$(fetch_source libpng1.6)
     cmake_install png "$src" -DCMAKE_PREFIX_PATH="$sysroot" \
         -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
     done_with png
-fi
+}
 
-if ! built jpeg; then
-    src=$(fetch_source libjpeg-turbo)
+build_jpeg() {
+    local src; src=$(fetch_source libjpeg-turbo)
     # (Its install directories resolve a relative library folder against the source tree.)
     cmake_install jpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DCMAKE_INSTALL_LIBDIR="$sysroot/lib"
@@ -159,10 +159,10 @@ if ! built jpeg; then
     grep -q '^typedef unsigned char boolean;' "$sysroot/include/jconfig.h" ||
         { echo "jconfig.h: the boolean declaration was not found" >&2; exit 1; }
     done_with jpeg
-fi
+}
 
-if ! built soxr; then
-    src=$(fetch_source libsoxr)
+build_soxr() {
+    local src; src=$(fetch_source libsoxr)
     cmake_install soxr "$src" -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF \
         -DBUILD_EXAMPLES=OFF -DWITH_AVFFT=OFF
     # Its build writes no pkg-config file for Windows.
@@ -174,23 +174,62 @@ Libs: -L$sysroot/lib -lsoxr
 Cflags: -I$sysroot/include
 EOF
     done_with soxr
-fi
+}
 
-if ! built mpg123; then
-    src=$(fetch_source mpg123)
+build_mpg123() {
+    local src; src=$(fetch_source mpg123)
     cmake_install mpg123 "$src/ports/cmake" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF \
         -DBUILD_LIBSYN123=OFF
     # Its file reader uses the shell's path functions; the CMake port leaves them out.
     sed -i 's/^Libs.private:.*$/& -lshlwapi/' "$sysroot/lib/pkgconfig/libmpg123.pc"
     done_with mpg123
-fi
+}
 
 # GoogleTest from the sources Debian installs with libgtest-dev.
-if ! built gtest; then
+build_gtest() {
     [ -d /usr/src/googletest ] || { echo "libgtest-dev is missing" >&2; exit 1; }
     cmake_install gtest /usr/src/googletest -Dgtest_disable_pthreads=OFF -DINSTALL_GTEST=ON \
         -DBUILD_GMOCK=OFF
     done_with gtest
-fi
+}
+
+# ---- building them -----------------------------------------------------------------------------
+# Sources first, one after another (one apt configuration); then the builds side by side, since
+# much of each is a configure step on one core. Vorbis and FLAC need Ogg.
+needed=()
+for lib in zlib ogg vorbis flac png jpeg soxr mpg123 gtest; do
+    built "$lib" || needed+=("$lib")
+done
+declare -A sources=([ogg]=libogg [vorbis]=libvorbis [flac]=flac [png]=libpng1.6
+                    [jpeg]=libjpeg-turbo [soxr]=libsoxr [mpg123]=mpg123)
+for lib in "${needed[@]}"; do
+    if [ -n "${sources[$lib]:-}" ]; then fetch_source "${sources[$lib]}" >/dev/null; fi
+done
+
+lanes=${ZEP2_DEP_LANES:-3}
+# (Plain commands, no && or || lists: a failing step must stop its build under set -e.)
+build_if_needed() {
+    if built "$1"; then return 0; fi
+    "build_$1"
+}
+ogg_and_users() {
+    build_if_needed ogg
+    build_if_needed flac
+    build_if_needed vorbis
+}
+start() {
+    while [ "$(jobs -rp | wc -l)" -ge "$lanes" ]; do wait -n || true; done
+    "$@" &
+}
+build_if_needed zlib
+start ogg_and_users
+for lib in mpg123 png jpeg gtest soxr; do
+    start build_if_needed "$lib"
+done
+wait
+# A failed build has printed its log's tail; its library has no "built" mark.
+for lib in "${needed[@]}"; do
+    built "$lib" || { echo "Building $lib for Windows failed" >&2; exit 1; }
+done
 
 log "sysroot ready: $sysroot"
