@@ -8,6 +8,8 @@ cd "$root"
 ./tools/install-packages.sh tools/packages-bench.txt
 
 build="$root/build/bench"
+# Ninja schedules a clean build better than make (build folders made before keep theirs).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 launcher=()
 if command -v ccache >/dev/null; then

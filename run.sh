@@ -18,6 +18,8 @@ fi
 ./tools/install-packages.sh
 
 build="$root/build/release"
+# Ninja schedules a clean build better than make (build folders made before keep theirs).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and the tests and runs every test; then does the
-# same for the Windows modules (cross-built, tested under Wine).
+# same for the Windows modules (cross-built, tested under Wine). ZEP2_WINDOWS=0 skips Windows (a
+# quicker run while working on Linux-only code). Extra arguments go to the Linux CTest run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
-./tools/install-packages.sh
+windows=${ZEP2_WINDOWS:-1}
+if [ "$windows" != 0 ]; then
+    ./tools/install-packages.sh tools/windows/packages.txt
+else
+    ./tools/install-packages.sh
+fi
 
 build="$root/build/test"
+# Ninja schedules a clean build better than make (build folders made before keep theirs).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 jobs=$(nproc)
 
 launcher=()
@@ -16,14 +24,30 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
+# The libraries the Windows modules link are built from Debian's source packages beside the Linux
+# build: much of their time is configure steps on one core.
+deps_pid=
+if [ "$windows" != 0 ]; then
+    mkdir -p build/windows
+    setsid "$root/tools/windows/deps.sh" "$root/build/windows" > build/windows/deps.log 2>&1 &
+    deps_pid=$!
+    trap '[ -z "$deps_pid" ] || kill -- -"$deps_pid" 2>/dev/null || true' EXIT
+fi
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZEP2_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
 # Tests that open windows need a display; one virtual server serves the whole run.
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@")
 
-# The 64-bit Windows modules: MinGW-w64 cross-build, integration tests under Wine. ZEP2_WINDOWS=0
-# skips them (a quicker run while working on Linux-only code).
-if [ "${ZEP2_WINDOWS:-1}" != 0 ]; then
+# The 64-bit Windows modules: MinGW-w64 cross-build, integration tests under Wine.
+if [ "$windows" != 0 ]; then
+    if ! wait "$deps_pid"; then
+        deps_pid=
+        tail -n 60 build/windows/deps.log >&2
+        echo "Building the Windows libraries failed (build/windows/deps.log)" >&2
+        exit 1
+    fi
+    deps_pid=
     ZEP2_WIN_BUILD="$root/build/windows" "$root/tools/windows/build.sh"
 fi

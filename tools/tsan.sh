@@ -6,6 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
 filter="${1:-*Stress*}"
+# Ninja schedules a clean build better than make (build folders made before keep theirs).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -24,6 +24,8 @@ esac
 "$root/tools/install-packages.sh" "$here/packages.txt"
 
 start=$SECONDS
+# Ninja schedules a clean build better than make (build folders made before keep theirs).
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 "$here/deps.sh" "$build"
 echo "[windows] dependencies ready after $((SECONDS - start)) s"
 
@@ -39,6 +41,14 @@ cmake -S "$root" -B "$project" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DZEP2_WIN_SYSROOT="$build/sysroot" -DJUCE_DIR="$juce_dir" -DZEP2_TESTS=ON \
     -DZEP2_UNIT_TESTS="$unit_tests"
 
+prefix_pid=
+if [ "$run_tests" = 1 ]; then
+    # Making the tests' Wine prefix (once) takes a while on one core: it runs beside the build.
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$here/run-tests.sh" --prefix-only "$project" \
+        > "$project/wineprefix.log" 2>&1 &
+    prefix_pid=$!
+fi
+
 targets=(zep2_VST3 zep2_VST zep2-render zep2-testsignal)
 [ "$run_tests" = 1 ] && targets+=(zep2_integration_tests)
 [ "$unit_tests" = ON ] && targets+=(zep2_tests zep2_fuzz_replay)
@@ -48,6 +58,7 @@ echo "[windows] built ${targets[*]} after $((SECONDS - start)) s"
 "$here/check-modules.sh" "$project/zep2_artefacts/Release"
 
 if [ "$run_tests" = 1 ]; then
+    wait "$prefix_pid" || { cat "$project/wineprefix.log" >&2; exit 1; }
     # Tests that open windows need a display, under Wine as anywhere else.
     xvfb-run -a -s "-screen 0 1280x1024x24" "$here/run-tests.sh" "$project" -j "$jobs" "$@"
     echo "[windows] tests done after $((SECONDS - start)) s"

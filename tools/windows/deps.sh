@@ -88,7 +88,7 @@ cmake_install() {
     local name=$1 src=$2; shift 2
     local bdir="$work/build/$name"
     rm -rf "$bdir" && mkdir -p "$bdir"
-    cmake -S "$src" -B "$bdir" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
+    cmake -S "$src" -B "$bdir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
         -DZEP2_WIN_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_INSTALL_LIBDIR=lib \
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" > "$bdir.log" 2>&1 &&

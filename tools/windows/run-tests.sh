@@ -2,9 +2,15 @@
 # Runs the cross build's tests under Wine:  run-tests.sh <cmake build folder> [ctest arguments]
 # One Wine prefix (made on first use) and one wine server serve the whole run; the test script
 # starts this under a virtual X server, which Wine needs for the tests that open windows.
+#   run-tests.sh --prefix-only <build folder>   makes the prefix and stops.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-project=$(realpath "${1:?usage: run-tests.sh <build folder> [ctest args]}")
+prefix_only=0
+if [ "${1:-}" = "--prefix-only" ]; then
+    prefix_only=1
+    shift
+fi
+project=$(realpath "${1:?usage: run-tests.sh [--prefix-only] <build folder> [ctest args]}")
 shift
 prefix=$(sed -n 's/^ZEP2_WINEPREFIX:PATH=//p' "$project/CMakeCache.txt")
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -14,6 +20,7 @@ if [ ! -f "$prefix/system.reg" ]; then
     "$here/wine-run.sh" "$prefix" wineboot --init >/dev/null 2>&1 || true
     wineserver -w
 fi
+[ "$prefix_only" = 0 ] || exit 0
 
 # A persistent server for the run: each test process starts in a fraction of a second. Wine's
 # own service processes start with the first program and stay with the server; they are started
