@@ -24,16 +24,6 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-# The libraries the Windows modules link are built from Debian's source packages beside the Linux
-# build: much of their time is configure steps on one core.
-deps_pid=
-if [ "$windows" != 0 ]; then
-    mkdir -p build/windows
-    setsid "$root/tools/windows/deps.sh" "$root/build/windows" > build/windows/deps.log 2>&1 &
-    deps_pid=$!
-    trap '[ -z "$deps_pid" ] || kill -- -"$deps_pid" 2>/dev/null || true' EXIT
-fi
-
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZEP2_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
@@ -42,12 +32,5 @@ cmake --build "$build" -j "$jobs"
 
 # The 64-bit Windows modules: MinGW-w64 cross-build, integration tests under Wine.
 if [ "$windows" != 0 ]; then
-    if ! wait "$deps_pid"; then
-        deps_pid=
-        tail -n 60 build/windows/deps.log >&2
-        echo "Building the Windows libraries failed (build/windows/deps.log)" >&2
-        exit 1
-    fi
-    deps_pid=
     ZEP2_WIN_BUILD="$root/build/windows" "$root/tools/windows/build.sh"
 fi
