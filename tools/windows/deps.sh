@@ -11,8 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:?usage: deps.sh <build folder>}")
 sysroot="$build/sysroot"
 work="$build/deps"
-# Up to three libraries build at once (see below), so each takes a share of the cores.
-jobs=${ZEP2_JOBS:-$(( $(nproc) > 3 ? $(nproc) / 3 : 1 ))}
+jobs=${ZEP2_JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 
