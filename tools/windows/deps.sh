@@ -100,6 +100,10 @@ built() { [ -f "$sysroot/.built-$1" ]; }
 done_with() { touch "$sysroot/.built-$1"; log "$1 done"; }
 
 # ---- the libraries -----------------------------------------------------------------------------
+# Debian's source package of each library that is built from source.
+declare -A sources=([ogg]=libogg [vorbis]=libvorbis [flac]=flac [png]=libpng1.6
+                    [jpeg]=libjpeg-turbo [soxr]=libsoxr [mpg123]=mpg123)
+
 # zlib comes ready-made from Debian (libz-mingw-w64-dev); pkg-config needs a description of it.
 build_zlib() {
     mingw=/usr/$host
@@ -115,19 +119,19 @@ EOF
 }
 
 build_ogg() {
-    local src; src=$(fetch_source libogg)
+    local src; src=$(fetch_source "${sources[ogg]}")
     cmake_install ogg "$src" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
     done_with ogg
 }
 
 build_vorbis() {
-    local src; src=$(fetch_source libvorbis)
+    local src; src=$(fetch_source "${sources[vorbis]}")
     cmake_install vorbis "$src" -DCMAKE_PREFIX_PATH="$sysroot" -DBUILD_TESTING=OFF
     done_with vorbis
 }
 
 build_flac() {
-    local src; src=$(fetch_source flac)
+    local src; src=$(fetch_source "${sources[flac]}")
     cmake_install flac "$src" -DCMAKE_PREFIX_PATH="$sysroot" -DBUILD_CXXLIBS=OFF \
         -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
         -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
@@ -138,7 +142,7 @@ build_flac() {
 }
 
 build_png() {
-    local src; src=$(fetch_source libpng1.6)
+    local src; src=$(fetch_source "${sources[png]}")
     cmake_install png "$src" -DCMAKE_PREFIX_PATH="$sysroot" \
         -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
@@ -146,7 +150,7 @@ build_png() {
 }
 
 build_jpeg() {
-    local src; src=$(fetch_source libjpeg-turbo)
+    local src; src=$(fetch_source "${sources[jpeg]}")
     # (Its install directories resolve a relative library folder against the source tree.)
     cmake_install jpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DCMAKE_INSTALL_LIBDIR="$sysroot/lib"
@@ -162,7 +166,7 @@ build_jpeg() {
 }
 
 build_soxr() {
-    local src; src=$(fetch_source libsoxr)
+    local src; src=$(fetch_source "${sources[soxr]}")
     cmake_install soxr "$src" -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF \
         -DBUILD_EXAMPLES=OFF -DWITH_AVFFT=OFF
     # Its build writes no pkg-config file for Windows.
@@ -177,7 +181,7 @@ EOF
 }
 
 build_mpg123() {
-    local src; src=$(fetch_source mpg123)
+    local src; src=$(fetch_source "${sources[mpg123]}")
     cmake_install mpg123 "$src/ports/cmake" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF \
         -DBUILD_LIBSYN123=OFF
     # Its file reader uses the shell's path functions; the CMake port leaves them out.
@@ -200,8 +204,6 @@ needed=()
 for lib in zlib ogg vorbis flac png jpeg soxr mpg123 gtest; do
     built "$lib" || needed+=("$lib")
 done
-declare -A sources=([ogg]=libogg [vorbis]=libvorbis [flac]=flac [png]=libpng1.6
-                    [jpeg]=libjpeg-turbo [soxr]=libsoxr [mpg123]=mpg123)
 for lib in "${needed[@]}"; do
     if [ -n "${sources[$lib]:-}" ]; then fetch_source "${sources[$lib]}" >/dev/null; fi
 done
