@@ -16,7 +16,7 @@ fi
 build="$root/build/test"
 # Ninja schedules a clean build better than make (build folders made before keep theirs).
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-jobs=$(nproc)
+jobs=${ZEP2_JOBS:-$(nproc)}
 
 launcher=()
 if command -v ccache >/dev/null; then
