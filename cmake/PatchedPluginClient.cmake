@@ -1,7 +1,10 @@
-# JUCE 7.0.5's VST3 client trusts the private-data size stored at the end of a state block: a
-# damaged size makes it read outside the block and crash the host. The VST3 wrapper is therefore
-# compiled from a copy of JUCE's plug-in client module, made here at configure time, with one
-# guard of our own applied. Configuration stops if the guard no longer applies to this JUCE.
+# The VST3 wrapper is compiled from a copy of JUCE's plug-in client module, made here at
+# configure time, with two mends of our own applied:
+# - JUCE 7.0.5's VST3 client trusts the private-data size stored at the end of a state block: a
+#   damaged size makes it read outside the block and crash the host.
+# - Its channel mapping (juce_VST3Common.h, which the wrapper includes) copies each bus's map,
+#   a std::vector, for every block: an allocation on the audio thread.
+# Configuration stops if a mend no longer applies to this JUCE.
 
 get_target_property(_zep2_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 list(GET _zep2_client_sources 0 _zep2_vst3_entry)
@@ -18,11 +21,13 @@ file(READ "${_zep2_client_dir}/VST3/juce_VST3_Wrapper.cpp" _zep2_text)
 function(_zep2_replace_once old new)
     string(FIND "${_zep2_text}" "${old}" _at)
     if(_at EQUAL -1)
-        message(FATAL_ERROR "The VST3 state guard no longer applies to ${_zep2_wrapper}: update cmake/PatchedPluginClient.cmake")
+        message(FATAL_ERROR "The VST3 client mend no longer applies to ${_zep2_patched_file}: update cmake/PatchedPluginClient.cmake")
     endif()
     string(REPLACE "${old}" "${new}" _replaced "${_zep2_text}")
     set(_zep2_text "${_replaced}" PARENT_SCOPE)
 endfunction()
+
+set(_zep2_patched_file "${_zep2_wrapper}")
 
 # 1. The stored size counts only when the private section, its size field, its marker and the
 #    leading zero word fit in the block; otherwise the whole block goes to the processor.
@@ -57,7 +62,22 @@ _zep2_replace_once(
 "#include \"../utility/juce_IncludeModuleHeaders.h\"
 #include \"impulses/ValueTreeValidator.h\"")
 
+# 3. The wrapper takes its channel mapping from our copy below.
+_zep2_replace_once(
+"#include <juce_audio_processors/format_types/juce_VST3Common.h>"
+"#include \"../../juce_audio_processors/format_types/juce_VST3Common.h\"")
+
 file(WRITE "${_zep2_wrapper}.new" "${_zep2_text}")
 file(COPY_FILE "${_zep2_wrapper}.new" "${_zep2_wrapper}" ONLY_IF_DIFFERENT)
+
+# 4. The input mapping of each bus is read in place, not copied, on every block.
+set(_zep2_common "${_zep2_patched_root}/juce_audio_processors/format_types/juce_VST3Common.h")
+set(_zep2_patched_file "${_zep2_common}")
+file(READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" _zep2_text)
+_zep2_replace_once(
+"            const auto mapping = map[busIndex];"
+"            const auto& mapping = map[busIndex];")
+file(WRITE "${_zep2_common}.new" "${_zep2_text}")
+file(COPY_FILE "${_zep2_common}.new" "${_zep2_common}" ONLY_IF_DIFFERENT)
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
     "${_zep2_patched_root}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")

@@ -21,6 +21,11 @@ juce::File moduleFile (Format f)
     return juce::File (ZEP2_VST3_MODULE).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+juce::File moduleBinary (Format f)
+{
+    return juce::File (f == Format::vst3 ? ZEP2_VST3_MODULE : ZEP2_VST2_MODULE);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (Format f, double sampleRate, int blockSize)
 {
     juce::String error;

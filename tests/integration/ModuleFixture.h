@@ -14,6 +14,9 @@ juce::String formatName (Format);
 /** The built module of a format (the VST3 bundle folder or the VST2 shared object). */
 juce::File moduleFile (Format);
 
+/** The shared object a host loads for a format (for VST3, the binary inside the bundle). */
+juce::File moduleBinary (Format);
+
 /** Loads a fresh instance with stereo in and out, not yet prepared; fails the test if it can't. */
 std::unique_ptr<juce::AudioPluginInstance> load (Format, double sampleRate, int blockSize);
 

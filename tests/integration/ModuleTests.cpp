@@ -1,9 +1,15 @@
 #include "ModuleFixture.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <dlfcn.h>
+#endif
 
 using namespace Integration;
 
@@ -265,6 +271,59 @@ TEST_P (ModuleTest, stateRestoresBitIdenticallyAndCorruptBlocksChangeNothing)
     EXPECT_LE (compare (after.output, { std::vector<double> (before.output.getReadPointer (0), before.output.getReadPointer (0) + 30000),
                                         std::vector<double> (before.output.getReadPointer (1), before.output.getReadPointer (1) + 30000) }).maxError,
                1e-6);
+}
+
+TEST_P (ModuleTest, processingAllocatesNothingAfterWarmUp)
+{
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "A Windows DLL binds operator new to its own C++ runtime: the module's allocations never reach this executable's counter";
+   #else
+    constexpr int block = 512, warmUpBlocks = 20, countedBlocks = 300;
+    auto plugin = load (GetParam(), 48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+
+    const auto input = sparseInput (block * (warmUpBlocks + countedBlocks), 5);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    const auto processBlocks = [&] (int first, int count)
+    {
+        for (int b = first; b < first + count; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, b * block, block);
+
+            plugin->processBlock (buffer, midi);
+        }
+    };
+
+    processBlocks (0, warmUpBlocks);
+    std::size_t allocations = 0;
+    {
+        TestSupport::ScopedAllocationCounter counter;
+        processBlocks (warmUpBlocks, countedBlocks);
+        allocations = counter.getCount();
+    }
+    EXPECT_EQ (allocations, 0u) << "operator new calls on the audio thread over " << countedBlocks << " blocks";
+
+    // The count means something only if the module's own allocations reach the counter: saving
+    // the state allocates inside the module.
+    const auto moduleBinaryFile = moduleBinary (GetParam());
+    const auto isInModule = [&] (const void* address)
+    {
+        Dl_info info {};
+        return dladdr (address, &info) != 0 && info.dli_fname != nullptr
+                && juce::File (info.dli_fname) == moduleBinaryFile;
+    };
+
+    TestSupport::ScopedAllocationCounter counter;
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto callers = counter.getRecentCallers();
+    EXPECT_TRUE (std::any_of (callers.begin(), callers.end(), isInModule))
+        << counter.getCount() << " allocations while saving the state, none of them by the module";
+   #endif
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ModuleTest, ::testing::Values (Format::vst3, Format::vst2), paramName);

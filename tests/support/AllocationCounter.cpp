@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -21,11 +22,23 @@ void alignedFree (void* p) noexcept { std::free (p); }
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
 
-void* allocate (std::size_t size)
+constexpr std::size_t allocationCounterRecentCount = 1024;
+thread_local const void* allocationCounterRecentCallers[allocationCounterRecentCount] {};
+
+#if defined (__GNUC__)
+ #define ZEP2_ALLOCATION_CALLER __builtin_return_address (0)
+#else
+ #define ZEP2_ALLOCATION_CALLER nullptr
+#endif
+
+void allocationCounterNote (const void* caller) noexcept
 {
     if (countingOnThisThread)
-        ++allocationsOnThisThread;
+        allocationCounterRecentCallers[allocationsOnThisThread++ % allocationCounterRecentCount] = caller;
+}
 
+void* allocate (std::size_t size)
+{
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -34,9 +47,6 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
 
@@ -47,18 +57,21 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+// Each replacement notes its own caller, so the counter can tell whose code allocated.
+void* operator new (std::size_t size) { allocationCounterNote (ZEP2_ALLOCATION_CALLER); return allocate (size); }
+void* operator new[] (std::size_t size) { allocationCounterNote (ZEP2_ALLOCATION_CALLER); return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
+    allocationCounterNote (ZEP2_ALLOCATION_CALLER);
     try { return allocate (size); } catch (...) { return nullptr; }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
+    allocationCounterNote (ZEP2_ALLOCATION_CALLER);
     try { return allocate (size); } catch (...) { return nullptr; }
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a) { allocationCounterNote (ZEP2_ALLOCATION_CALLER); return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { allocationCounterNote (ZEP2_ALLOCATION_CALLER); return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
@@ -84,5 +97,18 @@ ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationsOnThisThread - startCount;
+}
+
+std::vector<const void*> ScopedAllocationCounter::getRecentCallers() const
+{
+    const auto end = allocationsOnThisThread;
+    const auto count = std::min (end - startCount, allocationCounterRecentCount);
+    std::vector<const void*> callers;
+    callers.reserve (count);
+
+    for (auto i = end - count; i < end; ++i)
+        callers.push_back (allocationCounterRecentCallers[i % allocationCounterRecentCount]);
+
+    return callers;
 }
 }

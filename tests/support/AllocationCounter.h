@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace TestSupport
 {
@@ -14,6 +15,10 @@ public:
 
     /** Allocations seen on this thread since construction. */
     std::size_t getCount() const noexcept;
+
+    /** Return addresses of the most recent allocations counted here (at most 1024): which code
+        called operator new, e.g. to tell a plug-in module's allocations from the host's. */
+    std::vector<const void*> getRecentCallers() const;
 
 private:
     std::size_t startCount;
