@@ -96,6 +96,13 @@ void ZEP2AudioProcessor::fillInPluginDescription (juce::PluginDescription& descr
     description = makePluginDescription();
 }
 
+const juce::String ZEP2AudioProcessor::getProgramName (int)
+{
+    // VST3 hosts see the one program as the entry of a "Factory Presets" program list, where an
+    // unnamed entry is an error; the VST2 module keeps its unnamed program.
+    return wrapperType == wrapperType_VST3 ? juce::String ("Default") : juce::String();
+}
+
 SkinDescriptor ZEP2AudioProcessor::getSkinDescription() const
 {
     SkinDescriptor d;

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #if ! JUCE_WINDOWS
  #include <dlfcn.h>
 #endif
@@ -52,6 +55,8 @@ TEST_P (ModuleTest, reportsIdentityParameterLatencyAndLayouts)
     const auto description = plugin->getPluginDescription();
     EXPECT_EQ (description.manufacturerName, "Velmora");
     EXPECT_FALSE (description.isInstrument);
+    // Both modules file the product as a reverb (VST3 sub-categories; VST2 room effect).
+    EXPECT_EQ (description.category, GetParam() == Format::vst3 ? "Fx|Reverb" : "Reverb");
 
     ASSERT_GE (plugin->getParameters().size(), 1);
     EXPECT_EQ (outputGain (*plugin).getName (100), "Output Gain");
@@ -271,6 +276,34 @@ TEST_P (ModuleTest, stateRestoresBitIdenticallyAndCorruptBlocksChangeNothing)
     EXPECT_LE (compare (after.output, { std::vector<double> (before.output.getReadPointer (0), before.output.getReadPointer (0) + 30000),
                                         std::vector<double> (before.output.getReadPointer (1), before.output.getReadPointer (1) + 30000) }).maxError,
                1e-6);
+}
+
+TEST (ModuleIdentity, theOneProgramIsNamedInTheVst3ProgramListAndStaysUnnamedInVst2)
+{
+    auto vst3 = load (Format::vst3, 48000.0, 512);
+    ASSERT_NE (vst3, nullptr);
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (vst3->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    const auto programName = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+    EXPECT_EQ (programName, "Default");
+    units->release();
+
+    auto vst2 = load (Format::vst2, 48000.0, 512);
+    ASSERT_NE (vst2, nullptr);
+    EXPECT_EQ (vst2->getNumPrograms(), 1);
+    EXPECT_EQ (vst2->getProgramName (0), "");
 }
 
 TEST_P (ModuleTest, processingAllocatesNothingAfterWarmUp)
