@@ -85,3 +85,30 @@ target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTO
 
 # VST2 hosts list modules by file name: "ZEP2 Processor.so", not "libZEP2 Processor.so".
 set_target_properties(zep2_VST PROPERTIES PREFIX "")
+
+# A module must be unloadable: a host that rescans or reloads it must get fresh code and statics.
+# Everything compiled into the modules is hidden, and GCC's unique symbols (STB_GNU_UNIQUE, which
+# make glibc keep a library mapped for good) become ordinary weak ones. The standard library's
+# templates keep default visibility whatever the flags say, so on Linux each module's link also
+# limits its dynamic symbol table to its entry points. (The Windows modules export only what
+# JUCE's clients mark dllexport.)
+set_target_properties(zep2 zep2_VST3 zep2_VST PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+
+if(NOT WIN32)
+    foreach(_zep2_target zep2 zep2_VST3 zep2_VST)
+        target_compile_options(${_zep2_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    endforeach()
+
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(_zep2_vst3_map ${PROJECT_SOURCE_DIR}/cmake/exports/vst3-linux.map)
+    set(_zep2_vst2_map ${PROJECT_SOURCE_DIR}/cmake/exports/vst2-linux.map)
+    target_link_options(zep2_VST3 PRIVATE "LINKER:--version-script=${_zep2_vst3_map}")
+    target_link_options(zep2_VST PRIVATE "LINKER:--version-script=${_zep2_vst2_map}")
+    set_property(TARGET zep2_VST3 APPEND PROPERTY LINK_DEPENDS ${_zep2_vst3_map})
+    set_property(TARGET zep2_VST APPEND PROPERTY LINK_DEPENDS ${_zep2_vst2_map})
+endif()

@@ -282,7 +282,13 @@ TEST (ModuleIdentity, theOneProgramIsNamedInTheVst3ProgramListAndStaysUnnamedInV
 {
     auto vst3 = load (Format::vst3, 48000.0, 512);
     ASSERT_NE (vst3, nullptr);
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (vst3->getPlatformSpecificData());
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } visitor;
+    vst3->getExtensions (visitor);
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (visitor.component);
     ASSERT_NE (component, nullptr);
 
     Steinberg::Vst::IUnitInfo* units = nullptr;
