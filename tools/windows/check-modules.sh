@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Windows modules' PE tables: the entry points a host looks up are exported, and
-# only Windows' own DLLs are imported (the C++ runtime is linked in statically).
+# Checks the Windows modules' PE tables: the entry points a host looks up are exported and
+# nothing else is, and only Windows' own DLLs are imported (the C++ runtime is linked in
+# statically).
 #   check-modules.sh <artefacts folder>   (zep2_artefacts/Release of the cross build)
 set -euo pipefail
 artefacts=${1:?usage: check-modules.sh <artefacts folder>}
@@ -19,9 +20,9 @@ check() {
     if ! grep -q "^Magic.*PE32+" <<< "$table"; then
         echo "FAIL: $module is not a 64-bit PE image"; failed=1
     fi
-    # Export names: the lines of the name pointer table, "[ordinal] name".
+    # Export names: the lines of the name pointer table, "[ordinal] name" (not its heading).
     local exports
-    exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$table" | awk '/\[/ { print $NF }')
+    exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$table" | awk '/^[[:space:]]*\[ *[0-9]+\]/ { print $NF }')
     for name in "$@"; do
         if grep -qx "$name" <<< "$exports"; then
             echo "ok: $(basename "$module") exports $name"
@@ -29,6 +30,14 @@ check() {
             echo "FAIL: $(basename "$module") does not export $name"; failed=1
         fi
     done
+    # Nothing but the entry points.
+    local name
+    while read -r name; do
+        [ -z "$name" ] && continue
+        if ! printf '%s\n' "$@" | grep -qx "$name"; then
+            echo "FAIL: $(basename "$module") also exports $name"; failed=1
+        fi
+    done <<< "$exports"
     local dll
     while read -r dll; do
         case "${dll,,}" in
