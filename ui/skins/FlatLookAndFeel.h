@@ -77,7 +77,9 @@ private:
 
     The editor frame holds one for its lifetime. Message thread only (construction and destruction
     of editors). Components must not hold the shared instance through setLookAndFeel, or deleting
-    it would find them still using it. */
+    it would find them still using it. The first and last use tell every desktop window of the new
+    default while the shared pointer's lock is held: a window's lookAndFeelChanged must not take
+    or end a use itself. */
 class SharedFlatLookAndFeel
 {
 public:
