@@ -39,6 +39,11 @@ set_source_files_properties(${ZEP2_JUCE_MODULE_SOURCES} PROPERTIES SKIP_UNITY_BU
 include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/StandardSkin.xml standardSkinXml)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/BuiltInImpulse.tovan3 builtInImpulseData)
+# Button symbols: small hand-written SVGs, black on transparent (the buttons recolour them).
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/OptionsSymbol.svg optionsSymbolSvg)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AuxSendSymbol.svg auxSendSymbolSvg)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/RefreshSymbol.svg refreshSymbolSvg)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AnalyzerSymbol.svg analyzerSymbolSvg)
 
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 
