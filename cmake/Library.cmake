@@ -39,6 +39,9 @@ set_source_files_properties(${ZEP2_JUCE_MODULE_SOURCES} PROPERTIES SKIP_UNITY_BU
 include(${PROJECT_SOURCE_DIR}/cmake/Resources.cmake)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/StandardSkin.xml standardSkinXml)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/BuiltInImpulse.tovan3 builtInImpulseData)
+foreach(thumb 2 3 4)
+    zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/FaderThumb${thumb}.png faderThumb${thumb}Png)
+endforeach()
 
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 
