@@ -366,3 +366,39 @@ TEST (FaderThumbArt, checkedInPicturesAreWhatTheGeneratorDraws)
     EXPECT_EQ (FaderThumbArt::getPngData (7), FaderThumbArt::getPngData (3));
     EXPECT_TRUE (FaderThumbArt::getBuiltInThumb (2).isValid());
 }
+
+TEST (Fader, volumeFaderAndMeterShowsTheFaderOnlyWithRoom)
+{
+    struct Case
+    {
+        int width, height;
+        bool withLabel;
+        juce::Rectangle<int> fader, meter;
+        bool faderVisible;
+    };
+    const Case cases[] = {
+        { 300, 400, true, { 0, 0, 100, 370 }, { 100, 4, 200, 393 }, true },
+        { 120, 400, false, { 0, 0, 75, 400 }, { 75, 4, 45, 393 }, true },
+        { 120, 129, true, { 0, 0, 75, 99 }, { 75, 4, 45, 122 }, false },   // 99 pixels: too short
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        auto* fader = new Fader (FaderLayout(), nullptr);
+        auto* meter = new juce::Component();
+        auto* label = c.withLabel ? new juce::Label() : nullptr;
+        VolumeFaderAndMeter combination { std::unique_ptr<Fader> (fader), std::unique_ptr<juce::Component> (meter),
+                                          std::unique_ptr<juce::Label> (label) };
+        combination.setSize (c.width, c.height);
+        EXPECT_EQ (fader->getBounds(), c.fader);
+        EXPECT_EQ (meter->getBounds(), c.meter);
+        EXPECT_EQ (fader->isVisible(), c.faderVisible);
+        if (label != nullptr)
+        {
+            EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (0, c.height - 30, c.width / 2 + 3, 30));
+            fader->setValue ({ 0.4, false }, true);
+            EXPECT_EQ (label->getText(), "0.4");
+            fader->endOpenGesture();
+        }
+    }
+}
