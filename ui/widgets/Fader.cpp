@@ -546,6 +546,10 @@ void Fader::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDet
 
 void Fader::showTickMenu()
 {
+    // Menus and bubbles are placed on a display: without one (no screen) there is nothing to show.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
     juce::PopupMenu menu;
     // Drawn like the fader: the editor's look-and-feel reaches the menu through it.
     menu.setLookAndFeel (&getLookAndFeel());
@@ -641,7 +645,7 @@ void Fader::startBubbleTimer()
 void Fader::updateBubble()
 {
     const int w = getWidth(), h = getHeight();
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
     if (bubble == nullptr)

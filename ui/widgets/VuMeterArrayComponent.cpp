@@ -461,6 +461,10 @@ void VuMeterArrayComponent::mouseDown (const juce::MouseEvent& e)
 
 void VuMeterArrayComponent::showReferenceMenu()
 {
+    // A menu is placed on a display: without one (no screen) there is nothing to show.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
     const auto from = settings->getFloat (dbRangeIdFrom, -60.0f);
     const auto to = settings->getFloat (dbRangeIdTo, 12.0f);
     const auto sine = settings->getBool (sinusWeightedId, false);

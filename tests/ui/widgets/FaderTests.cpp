@@ -67,6 +67,18 @@ juce::MouseWheelDetails faderTestWheel (float deltaY)
     return wheel;
 }
 
+// One major tick in the middle with the given label.
+struct FaderTestLabelScale : FaderScale
+{
+    explicit FaderTestLabelScale (juce::String text) : label (std::move (text)) { buildTickCache(); }
+    void buildTicks (juce::Array<FaderValue>& values, juce::StringArray& labels, juce::Array<FaderValue>&) const override
+    {
+        values.add ({ 0.5, false });
+        labels.add (label);
+    }
+    juce::String label;
+};
+
 // A 0..1 scale that snaps values to multiples of 0.3.
 struct FaderTestCoarseScale : FaderScale
 {
@@ -314,6 +326,29 @@ TEST (Fader, scaleStripHoldsTicksAndLabelsOnlyWhenItHasWidth)
     Fader bare (noScale, std::move (scale));
     bare.setSize (50, 379);
     EXPECT_TRUE (bare.getScalePath().isEmpty());
+}
+
+TEST (Fader, leadingMinusOfALabelBecomesABar)
+{
+    auto pathFor = [] (const juce::String& label)
+    {
+        Fader fader (FaderLayout().withFontHeight (12.0f), std::make_unique<FaderTestLabelScale> (label));
+        fader.setSize (50, 379);
+        return std::make_pair (fader.getScalePath(), fader.getTickPixel (0.5));
+    };
+
+    // Labels right of the ticks start at x 34: the bar covers x 35..38 of the tick's row alone
+    // (nothing above or below it there), and the text after it starts 4 pixels (a third of the
+    // font height) further right.
+    const auto [minusSix, row] = pathFor ("-6");
+    const auto [six, sameRow] = pathFor ("6");
+    ASSERT_EQ (row, sameRow);
+    const auto y = (float) row + 0.5f;
+    EXPECT_TRUE (minusSix.contains (35.5f, y));
+    EXPECT_TRUE (minusSix.contains (37.5f, y));
+    EXPECT_FALSE (minusSix.contains (35.5f, y - 2.0f));
+    EXPECT_FALSE (minusSix.contains (35.5f, y + 2.0f));
+    EXPECT_NEAR (minusSix.getBounds().getRight(), six.getBounds().getRight() + 4.0f, 0.5f);
 }
 
 TEST (Fader, layoutPicksTheFaderClass)

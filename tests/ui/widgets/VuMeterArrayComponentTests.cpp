@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "processor/Settings.h"
+#include "tests/support/DesktopWindows.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/StandardSkin.h"
@@ -219,6 +220,28 @@ TEST (VuMeterArrayComponent, referenceMenuStoresRangeAndSineWeighting)
     settings.setFloat (VuMeterArrayComponent::dbRangeIdFrom, 30.0f);
     TestSupport::pumpMessages (30);
     EXPECT_EQ (array->getRangeFrom(), -132.0f);
+
+    // A modifier click opens the menu (asynchronously); a plain click tells the listeners.
+    TestSupport::allowDesktopWindows();
+    const auto time = juce::Time::getCurrentTime();
+    auto clickWith = [&] (juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 40.0f, 200.0f }, mods, 1.0f, 0, 0,
+                                 0, 0, array.get(), array.get(), time, { 40.0f, 200.0f }, time, 1, false);
+    };
+    array->mouseDown (clickWith (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+
+    struct Clicks : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } clicks;
+    array->addChangeListener (&clicks);
+    array->mouseDown (clickWith (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return clicks.count == 1; }));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    array->removeChangeListener (&clicks);
 
     array->setSettings (nullptr);
 }
