@@ -44,6 +44,9 @@ zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/OptionsSymbol.s
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AuxSendSymbol.svg auxSendSymbolSvg)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/RefreshSymbol.svg refreshSymbolSvg)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AnalyzerSymbol.svg analyzerSymbolSvg)
+foreach(thumb 2 3 4)
+    zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/FaderThumb${thumb}.png faderThumb${thumb}Png)
+endforeach()
 
 target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 

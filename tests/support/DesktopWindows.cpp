@@ -11,10 +11,15 @@ namespace TestSupport
 void prepareDesktopWindows()
 {
 #if defined(__linux__)
-    // libX11 is loaded the way JUCE loads it, at run time, so the tests link nothing more.
+    // libX11 is loaded the way JUCE loads it, at run time, so the tests link nothing more;
+    // Xlib's types are opaque pointers here.
     void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (x11 == nullptr)
         return;
+
+    using ErrorHandler = int (*) (void* display, void* event);
+    if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
 
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
