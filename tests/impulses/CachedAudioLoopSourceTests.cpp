@@ -5,6 +5,8 @@
 #include "support/AllocationCounter.h"
 #include "tests/impulses/CachedAudioTestSupport.h"
 
+#include <thread>
+
 using namespace ZaVoz;
 using CachedAudioTest::sampleAt;
 
@@ -241,4 +243,48 @@ TEST (CachedAudioLoopSource, renderingAllocatesNothingEvenWhenPartsAreMissing)
     }
 
     EXPECT_GT (fixture.stats.misses.load(), 0);
+}
+
+TEST (CachedAudioLoopSourceStress, partsReloadedWhileAudioRunsReadWholeOrAsSilenceNeverTorn)
+{
+    LoopFixture fixture (1, 20000, 48000.0, 500);
+    CachedAudioLoopSource source (&fixture.buffer);
+    source.setLooping (true);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reloads { 0 };
+    std::thread churn ([&]
+    {
+        auto reader = openCachedAudioReader (fixture.buffer.getPath(), 512);
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            auto* part = fixture.buffer.getPart (i % fixture.buffer.getNumParts());
+            part->unload();
+            part->requestLoad();
+            part->load (*reader);
+            reloads.fetch_add (1);
+        }
+    });
+
+    juce::AudioBuffer<float> out (1, 256);
+    int position = 0, torn = 0, silent = 0, blocks = 0;
+
+    // Until every part has been swapped several times under the reader (with a cap in blocks).
+    for (; blocks < 2000 || (reloads.load() < 400 && blocks < 400000); ++blocks)
+    {
+        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
+
+        for (int n = 0; n < 256; ++n, position = (position + 1) % 20000)
+        {
+            const float value = out.getSample (0, n);
+            silent += value == 0.0f ? 1 : 0;
+            torn += value == 0.0f || value == sampleAt (0, position) ? 0 : 1;
+        }
+    }
+
+    stop.store (true);
+    churn.join();
+    EXPECT_EQ (torn, 0);
+    EXPECT_GE (reloads.load(), 400);
+    EXPECT_LT (silent, blocks * 256);
 }
