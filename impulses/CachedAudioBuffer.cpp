@@ -134,13 +134,13 @@ namespace
         const bool held;
     };
 
-    void zeroFillIfCopying (juce::AudioBuffer<float>& destination, int channel, int start, int count, bool copy) noexcept
+    void zeroFillCachedRangeIfCopying (juce::AudioBuffer<float>& destination, int channel, int start, int count, bool copy) noexcept
     {
         if (copy && count > 0 && ! destination.hasBeenCleared())
             destination.clear (channel, start, count);
     }
 
-    std::int64_t partBytes (int channels, int length) noexcept
+    std::int64_t cachedPartBytes (int channels, int length) noexcept
     {
         return (std::int64_t) channels * (std::int64_t) length * (std::int64_t) sizeof (float);
     }
@@ -157,14 +157,14 @@ CachedAudioPart::CachedAudioPart (CachedAudioStats& statsToUse, int firstSample,
       wantsThumbnail (resolution > 0),
       thumbnailResolution (juce::jmax (1, resolution))
 {
-    stats->bytesRegistered.fetch_add (partBytes (channels, length), std::memory_order_relaxed);
+    stats->bytesRegistered.fetch_add (cachedPartBytes (channels, length), std::memory_order_relaxed);
 }
 
 CachedAudioPart::~CachedAudioPart()
 {
     sendDeletionMessage();
 
-    const auto bytes = partBytes (channels, length);
+    const auto bytes = cachedPartBytes (channels, length);
     stats->bytesRegistered.fetch_sub (bytes, std::memory_order_relaxed);
 
     if (audio != nullptr)
@@ -232,7 +232,7 @@ bool CachedAudioPart::load (AudioSliceReader& reader)
         const CachedAudioWriteLock sl (lock);
 
         if (audio == nullptr)
-            stats->bytesInMemory.fetch_add (partBytes (channels, length), std::memory_order_relaxed);
+            stats->bytesInMemory.fetch_add (cachedPartBytes (channels, length), std::memory_order_relaxed);
 
         std::swap (audio, newAudio);
         loadPending = false;
@@ -270,7 +270,7 @@ bool CachedAudioPart::readInto (juce::AudioBuffer<float>& destination, int destC
         }
     }
 
-    zeroFillIfCopying (destination, destChannel, destStart, count, copy);
+    zeroFillCachedRangeIfCopying (destination, destChannel, destStart, count, copy);
     stats->misses.fetch_add (1, std::memory_order_relaxed);
     return false;
 }
@@ -283,7 +283,7 @@ void CachedAudioPart::pin()
     {
         pinned = true;
         stats->pinnedParts.fetch_add (1, std::memory_order_relaxed);
-        stats->bytesPinned.fetch_add (partBytes (channels, length), std::memory_order_relaxed);
+        stats->bytesPinned.fetch_add (cachedPartBytes (channels, length), std::memory_order_relaxed);
     }
 }
 
@@ -295,7 +295,7 @@ void CachedAudioPart::unpin()
     {
         pinned = false;
         stats->pinnedParts.fetch_sub (1, std::memory_order_relaxed);
-        stats->bytesPinned.fetch_sub (partBytes (channels, length), std::memory_order_relaxed);
+        stats->bytesPinned.fetch_sub (cachedPartBytes (channels, length), std::memory_order_relaxed);
     }
 }
 
@@ -316,7 +316,7 @@ bool CachedAudioPart::unload()
             return false;
 
         std::swap (old, audio);
-        stats->bytesInMemory.fetch_sub (partBytes (channels, length), std::memory_order_relaxed);
+        stats->bytesInMemory.fetch_sub (cachedPartBytes (channels, length), std::memory_order_relaxed);
     }
 
     old.reset();
@@ -471,14 +471,14 @@ bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juc
     if (! sl.isHeld())
     {
         // The audio thread does not wait for a rebuild of the part list: a miss.
-        zeroFillIfCopying (destination, destChannel, destStart, count, copy);
+        zeroFillCachedRangeIfCopying (destination, destChannel, destStart, count, copy);
         stats->misses.fetch_add (1, std::memory_order_relaxed);
         return false;
     }
 
     if (! juce::isPositiveAndBelow (sourceChannel, channels) || parts.isEmpty() || partLength < 1)
     {
-        zeroFillIfCopying (destination, destChannel, destStart, count, copy);
+        zeroFillCachedRangeIfCopying (destination, destChannel, destStart, count, copy);
         return false;
     }
 
@@ -493,8 +493,8 @@ bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juc
     if (from > wantedStart || to < wantedEnd)
     {
         complete = false;
-        zeroFillIfCopying (destination, destChannel, destStart, (int) (from - wantedStart), copy);
-        zeroFillIfCopying (destination, destChannel, destStart + (int) (to - wantedStart), (int) (wantedEnd - to), copy);
+        zeroFillCachedRangeIfCopying (destination, destChannel, destStart, (int) (from - wantedStart), copy);
+        zeroFillCachedRangeIfCopying (destination, destChannel, destStart + (int) (to - wantedStart), (int) (wantedEnd - to), copy);
     }
 
     if (to <= from)

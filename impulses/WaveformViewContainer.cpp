@@ -7,7 +7,7 @@ namespace ZaVoz
 
 namespace
 {
-    double zoomSliderValueFor (double zoom)
+    double waveformZoomSliderValue (double zoom)
     {
         return std::log (zoom) / std::log (WaveformViewContainer::minimumZoom);
     }
@@ -126,7 +126,7 @@ void WaveformViewContainer::setRange (double newScroll, double newZoom)
 
     // The container's own controls show the range whoever set it.
     scrollBar->setCurrentRange (scroll, zoom, juce::dontSendNotification);
-    zoomSlider->setValue (zoomSliderValueFor (zoom), juce::dontSendNotification);
+    zoomSlider->setValue (waveformZoomSliderValue (zoom), juce::dontSendNotification);
 
     for (auto* view : views)
         if (auto* model = dynamic_cast<ZoomableWaveformViewModel*> (view))
@@ -152,7 +152,7 @@ void WaveformViewContainer::setRangeFromView (double newScroll, double newZoom)
 
     scrollBar->setCurrentRange (newScroll, newZoom, juce::sendNotificationAsync);
 
-    const double value = zoomSliderValueFor (newZoom);
+    const double value = waveformZoomSliderValue (newZoom);
     if (value >= 0.0 && value <= 1.0)
         zoomSlider->setValue (value, juce::sendNotificationAsync);
 }

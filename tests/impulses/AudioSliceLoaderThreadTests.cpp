@@ -8,14 +8,14 @@ using namespace ZaVoz;
 namespace
 {
 /** A thread that is never started; asking it to exit is all the loader looks at. */
-class IdleParentThread : public juce::Thread
+class LoaderIdleParentThread : public juce::Thread
 {
 public:
-    IdleParentThread() : juce::Thread ("IdleParent") {}
+    LoaderIdleParentThread() : juce::Thread ("IdleParent") {}
     void run() override {}
 };
 
-int countLoadedParts (const CachedAudioBuffer& buffer)
+int countLoadedCachedParts (const CachedAudioBuffer& buffer)
 {
     int loaded = 0;
     for (int i = 0; i < buffer.getNumParts(); ++i)
@@ -44,7 +44,7 @@ TEST (AudioSliceLoaderThread, loadsEveryPartThatWantsAThumbnailInOrderUpToTheMax
         EXPECT_EQ (loader.getLength(), 1000);
         EXPECT_EQ (loader.getNumChannels(), 2);
         EXPECT_EQ (loader.getLoadedCount(), c.expectedLoaded);
-        EXPECT_EQ (countLoadedParts (buffer), c.expectedLoaded);
+        EXPECT_EQ (countLoadedCachedParts (buffer), c.expectedLoaded);
 
         for (int i = 0; i < c.expectedLoaded; ++i)
         {
@@ -76,7 +76,7 @@ TEST (AudioSliceLoaderThread, stopsBeforeLoadingWhenItsParentIsAskedToExitAndFai
     CachedAudioStats stats;
     CachedAudioBuffer buffer (file.getPath(), 100, stats, 64);
 
-    IdleParentThread parent;
+    LoaderIdleParentThread parent;
     parent.signalThreadShouldExit();
     AudioSliceLoaderThread stopped (file.getPath(), 128, buffer.getParts(), &parent);
     stopped.runAndWait (60000, 10000);
@@ -87,7 +87,7 @@ TEST (AudioSliceLoaderThread, stopsBeforeLoadingWhenItsParentIsAskedToExitAndFai
     missing.runAndWait (60000, 10000);
     EXPECT_FALSE (missing.isOk());
     EXPECT_EQ (missing.getLoadedCount(), 0);
-    EXPECT_EQ (countLoadedParts (buffer), 0);
+    EXPECT_EQ (countLoadedCachedParts (buffer), 0);
 }
 
 TEST (AudioSliceLoaderThread, destroyingOrRunningOutOfBudgetStopsItBetweenParts)
@@ -113,5 +113,5 @@ TEST (AudioSliceLoaderThread, destroyingOrRunningOutOfBudgetStopsItBetweenParts)
         loader.startThread();
     }   // destroyed while it runs: the thread stops before its reader goes
 
-    EXPECT_LT (countLoadedParts (buffer), buffer.getNumParts());
+    EXPECT_LT (countLoadedCachedParts (buffer), buffer.getNumParts());
 }

@@ -13,9 +13,9 @@ using CachedAudioTest::sampleAt;
 namespace
 {
 /** A counting file cut into parts, every part loaded. */
-struct LoopFixture
+struct CachedLoopFixture
 {
-    LoopFixture (int numChannels, int numSamples, double rate, int partLength)
+    CachedLoopFixture (int numChannels, int numSamples, double rate, int partLength)
         : file (numChannels, numSamples, rate), buffer (file.getPath(), partLength, stats)
     {
         for (auto* part : buffer.getParts())
@@ -30,7 +30,7 @@ struct LoopFixture
     CachedAudioBuffer buffer;
 };
 
-juce::AudioBuffer<float> renderLoop (CachedAudioLoopSource& source, int numChannels, int numSamples, int blockSize)
+juce::AudioBuffer<float> renderCachedLoop (CachedAudioLoopSource& source, int numChannels, int numSamples, int blockSize)
 {
     juce::AudioBuffer<float> out (numChannels, numSamples);
     juce::FloatVectorOperations::fill (out.getWritePointer (0), 7.0f, numSamples);   // stale content must go
@@ -43,7 +43,7 @@ juce::AudioBuffer<float> renderLoop (CachedAudioLoopSource& source, int numChann
 
 /** Checks a looping render against the linear crossfade: in the last cf samples before the loop
     end, the loop-end material x (1 - j / cf) + the material cf samples before the loop start x j / cf. */
-void expectLinearLoop (const juce::AudioBuffer<float>& out, int channel, int firstPosition, int loopStart, int loopEnd, int cf)
+void expectLinearCachedLoop (const juce::AudioBuffer<float>& out, int channel, int firstPosition, int loopStart, int loopEnd, int cf)
 {
     int position = firstPosition;
 
@@ -94,7 +94,7 @@ TEST (CachedAudioLoopSource, linearCrossfadeBlendsTheLoopEndIntoThePreLoopMateri
 {
     // A loop from 48,000 to 96,000 with a 0.5 s crossfade at 48 kHz: samples 72,000..95,999 blend
     // into 24,000..47,999, then the position wraps to 48,000.
-    LoopFixture fixture (2, 120000, 48000.0, 4096);
+    CachedLoopFixture fixture (2, 120000, 48000.0, 4096);
     CachedAudioLoopSource source (&fixture.buffer);
     source.setLooping (true);
     source.setLoopStartRatio (0.4);
@@ -106,9 +106,9 @@ TEST (CachedAudioLoopSource, linearCrossfadeBlendsTheLoopEndIntoThePreLoopMateri
     ASSERT_EQ (source.getCrossfadeSamples(), 24000);
     ASSERT_EQ (source.getPosition(), 60000);
 
-    const auto out = renderLoop (source, 2, 40000, 997);
-    expectLinearLoop (out, 0, 60000, 48000, 96000, 24000);
-    expectLinearLoop (out, 1, 60000, 48000, 96000, 24000);
+    const auto out = renderCachedLoop (source, 2, 40000, 997);
+    expectLinearCachedLoop (out, 0, 60000, 48000, 96000, 24000);
+    expectLinearCachedLoop (out, 1, 60000, 48000, 96000, 24000);
     EXPECT_EQ (source.getPosition(), 48000 + 4000);
     EXPECT_EQ (fixture.stats.misses.load(), 0);
 }
@@ -116,7 +116,7 @@ TEST (CachedAudioLoopSource, linearCrossfadeBlendsTheLoopEndIntoThePreLoopMateri
 TEST (CachedAudioLoopSource, crossfadeIsShortenedToTheLoopStartOrTheLoopLength)
 {
     // A 1 kHz file keeps seconds and samples exact.
-    LoopFixture fixture (1, 10000, 1000.0, 512);
+    CachedLoopFixture fixture (1, 10000, 1000.0, 512);
 
     struct Case { double startRatio, endRatio, fadeSeconds; int loopStart, loopEnd, effectiveFade; };
 
@@ -135,14 +135,14 @@ TEST (CachedAudioLoopSource, crossfadeIsShortenedToTheLoopStartOrTheLoopLength)
         ASSERT_EQ (source.getLoopEnd(), c.loopEnd);
         ASSERT_EQ (source.getPosition(), c.loopStart);
 
-        const auto out = renderLoop (source, 1, 2 * (c.loopEnd - c.loopStart) + 100, 256);
-        expectLinearLoop (out, 0, c.loopStart, c.loopStart, c.loopEnd, c.effectiveFade);
+        const auto out = renderCachedLoop (source, 1, 2 * (c.loopEnd - c.loopStart) + 100, 256);
+        expectLinearCachedLoop (out, 0, c.loopStart, c.loopStart, c.loopEnd, c.effectiveFade);
     }
 }
 
 TEST (CachedAudioLoopSource, equalPowerFadeFollowsItsCurveAtEveryBlockStartWhateverTheHostBlockSize)
 {
-    LoopFixture fixture (1, 120000, 48000.0, 4096);
+    CachedLoopFixture fixture (1, 120000, 48000.0, 4096);
 
     auto render = [&] (int blockSize)
     {
@@ -153,7 +153,7 @@ TEST (CachedAudioLoopSource, equalPowerFadeFollowsItsCurveAtEveryBlockStartWhate
         source.setLoopEndRatio (0.8);
         source.setCrossfadeSeconds (0.5);
         source.setPositionRatio (0.5);
-        return renderLoop (source, 1, 40000, blockSize);
+        return renderCachedLoop (source, 1, 40000, blockSize);
     };
 
     // One block holds the whole fade zone (output 12,000..35,999): the ramp starts a 32-sample
@@ -185,7 +185,7 @@ TEST (CachedAudioLoopSource, equalPowerFadeFollowsItsCurveAtEveryBlockStartWhate
 
 TEST (CachedAudioLoopSource, emptyLoopIsSilentAndPlaybackWithoutLoopEndsInSilence)
 {
-    LoopFixture fixture (2, 1000, 48000.0, 100);
+    CachedLoopFixture fixture (2, 1000, 48000.0, 100);
 
     for (auto ratios : { std::pair<double, double> (0.6, 0.4), std::pair<double, double> (0.5, 0.5) })
     {
@@ -193,14 +193,14 @@ TEST (CachedAudioLoopSource, emptyLoopIsSilentAndPlaybackWithoutLoopEndsInSilenc
         source.setLooping (true);
         source.setLoopStartRatio (ratios.first);
         source.setLoopEndRatio (ratios.second);
-        const auto out = renderLoop (source, 2, 300, 128);
+        const auto out = renderCachedLoop (source, 2, 300, 128);
         EXPECT_EQ (out.getMagnitude (0, 0, 300), 0.0f);
     }
 
     // Three output channels from a stereo file: the third repeats the last file channel.
     CachedAudioLoopSource source (&fixture.buffer);
     source.setPositionRatio (0.9);
-    const auto out = renderLoop (source, 3, 300, 64);
+    const auto out = renderCachedLoop (source, 3, 300, 64);
     for (int n = 0; n < 100; ++n)
     {
         ASSERT_EQ (out.getSample (0, n), sampleAt (0, 900 + n));
@@ -222,7 +222,7 @@ TEST (CachedAudioLoopSource, emptyLoopIsSilentAndPlaybackWithoutLoopEndsInSilenc
 
 TEST (CachedAudioLoopSource, renderingAllocatesNothingEvenWhenPartsAreMissing)
 {
-    LoopFixture fixture (2, 20000, 1000.0, 1000);
+    CachedLoopFixture fixture (2, 20000, 1000.0, 1000);
     fixture.buffer.getPart (3)->unload();
     fixture.buffer.getPart (12)->unload();
     juce::AudioBuffer<float> out (2, 512);
@@ -247,7 +247,7 @@ TEST (CachedAudioLoopSource, renderingAllocatesNothingEvenWhenPartsAreMissing)
 
 TEST (CachedAudioLoopSourceStress, partsReloadedWhileAudioRunsReadWholeOrAsSilenceNeverTorn)
 {
-    LoopFixture fixture (1, 20000, 48000.0, 500);
+    CachedLoopFixture fixture (1, 20000, 48000.0, 500);
     CachedAudioLoopSource source (&fixture.buffer);
     source.setLooping (true);
 

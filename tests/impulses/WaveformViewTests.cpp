@@ -12,7 +12,7 @@ using namespace ZaVoz;
 namespace
 {
 /** A view that counts its layouts and exposes its model. */
-class LayoutCountingView : public juce::Component, public ZoomableWaveformViewModel
+class LayoutCountingWaveformView : public juce::Component, public ZoomableWaveformViewModel
 {
 public:
     void updateLayout() override { ++layouts; }
@@ -35,7 +35,7 @@ void dragWaveformView (juce::Component& view, ZoomableWaveformViewModel& model, 
 TEST (WaveformViewContainer, setRangeClampsZoomThenScrollAndLaysOutEveryView)
 {
     WaveformViewContainer container;
-    auto* view = new LayoutCountingView();
+    auto* view = new LayoutCountingWaveformView();
     container.addView (std::unique_ptr<juce::Component> (view));
     EXPECT_EQ (view->getContainer(), &container);
 
@@ -63,7 +63,7 @@ TEST (WaveformViewContainer, setRangeClampsZoomThenScrollAndLaysOutEveryView)
     EXPECT_DOUBLE_EQ (container.getScroll(), 0.25);
 
     // A model without a container reads the whole range.
-    LayoutCountingView loose;
+    LayoutCountingWaveformView loose;
     EXPECT_EQ (loose.getScroll(), 0.0);
     EXPECT_EQ (loose.getZoom(), 1.0);
     EXPECT_EQ (loose.toPixel (200, 0.5), 100);
@@ -97,7 +97,7 @@ TEST (WaveformViewContainer, viewRequestsAndTheZoomSliderReachTheRangeThroughThe
 TEST (WaveformViewContainer, dragsZoomAroundThePressPointAndScrollSideways)
 {
     WaveformViewContainer container;
-    auto* view = new LayoutCountingView();
+    auto* view = new LayoutCountingWaveformView();
     container.addView (std::unique_ptr<juce::Component> (view));
     container.setSize (414, 220);
     const float width = (float) view->getWidth();
@@ -150,7 +150,7 @@ TEST (WaveformViewContainer, linkedContainersFollowAndDeletedOnesAreSkipped)
 TEST (WaveformViewContainer, placesScrollBarZoomSliderSecondSliderAndViews)
 {
     WaveformViewContainer container;
-    auto* view = new LayoutCountingView();
+    auto* view = new LayoutCountingWaveformView();
     container.addView (std::unique_ptr<juce::Component> (view));
     container.setSize (514, 300);
 
