@@ -9,10 +9,10 @@ using namespace ZaVoz;
 
 namespace
 {
-struct CountingListener : juce::ChangeListener
+struct MainDataChangeCounter : juce::ChangeListener
 {
-    explicit CountingListener (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~CountingListener() override { broadcaster.removeChangeListener (this); }
+    explicit MainDataChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~MainDataChangeCounter() override { broadcaster.removeChangeListener (this); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 
     juce::ChangeBroadcaster& broadcaster;
@@ -118,7 +118,7 @@ TEST (MainDataParameters, scalarsReadTheirDefaultsWhenMissingOrNotFinite)
 TEST (MainDataParameters, equalTreeChangesNothingAndTellsNobody)
 {
     MainDataParameters p;
-    CountingListener volume (p.volumeBroadcaster), routing (p.changeBroadcaster), node (p);
+    MainDataChangeCounter volume (p.volumeBroadcaster), routing (p.changeBroadcaster), node (p);
 
     const int counter = p.getChangeCounter();
     EXPECT_FALSE (p.setVolumeEnvelope (curveTree (1.0, 1.0)));
@@ -140,7 +140,7 @@ TEST (MainDataParameters, equalTreeChangesNothingAndTellsNobody)
 TEST (MainDataParameters, automaticRoutingStoresOnlyWhatChanges)
 {
     MainDataParameters p;
-    CountingListener routing (p.changeBroadcaster);
+    MainDataChangeCounter routing (p.changeBroadcaster);
     int impulseChannels = 2;
     auto n = [&] { return impulseChannels; };
 
@@ -178,7 +178,7 @@ TEST (MainDataParameters, stateRoundTripAndRestoreWithMissingParts)
     parent.appendChild (a.getState(), nullptr);
 
     MainDataParameters b;
-    CountingListener routing (b.changeBroadcaster), er (b.earlyReflectionsGainBroadcaster);
+    MainDataChangeCounter routing (b.changeBroadcaster), er (b.earlyReflectionsGainBroadcaster);
     b.setStateFromParent (parent);
     EXPECT_TRUE (b.getState().isEquivalentTo (a.getState()));
     EXPECT_EQ (b.getConvChannelMixLayout(), makeConvChannelMixLayout (4000));
@@ -220,7 +220,7 @@ TEST (MainDataParameters, smallSettingsNodes)
 
     IRFileBrowserSettings browser;
     EXPECT_EQ (browser.getType().toString(), "IRFileBrowserSettings");
-    CountingListener told (browser.browserBroadcaster);
+    MainDataChangeCounter told (browser.browserBroadcaster);
     browser.setState ({});
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return told.count == 1; }, 2000));
 
