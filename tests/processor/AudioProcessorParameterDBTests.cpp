@@ -13,7 +13,7 @@ AudioProcessorParameterDB makeOutputGain() { return { "Output Gain", -120.0, 24.
 
 float positionOf (double db) { return (float) ((db + 120.0) / 144.0); }
 
-struct CountingListener : juce::ChangeListener
+struct ParameterDBChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
     int calls = 0;
@@ -145,7 +145,7 @@ TEST (AudioProcessorParameterDB, snapsDecibelsToSteps)
 TEST (AudioProcessorParameterDB, postsChangeMessagesOnlyForRealChanges)
 {
     auto p = makeOutputGain();
-    CountingListener listener;
+    ParameterDBChangeCounter listener;
     p.addChangeListener (&listener);
 
     p.setValue (0.5f);

@@ -16,7 +16,7 @@ const juce::Identifier count ("Count");
 const juce::Identifier flag ("Flag");
 
 /** Counts change messages arriving on the message thread. */
-struct CountingListener : juce::ChangeListener
+struct SettingsChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
     std::atomic<int> calls { 0 };
@@ -82,7 +82,7 @@ TEST (Settings, gettersReturnDefaultForAbsentProperty)
 TEST (Settings, invalidStateLeavesEmptyTreeOfNodeTypeAndCallsEveryCallback)
 {
     NodeWithExtraBroadcaster node;
-    CountingListener own, applied, extra;
+    SettingsChangeCounter own, applied, extra;
     node.addChangeListener (&own);
     node.stateAppliedBroadcaster.addChangeListener (&applied);
     node.extra.addChangeListener (&extra);
@@ -139,7 +139,7 @@ TEST (Settings, setStateCopiesTheSourceAndDetachesEarlierValues)
 TEST (Settings, setTreeReplacesOnlyDifferentTreesAndGetTreeFindsThem)
 {
     Settings node (nodeType);
-    CountingListener listener;
+    SettingsChangeCounter listener;
     node.addChangeListener (&listener);
 
     EXPECT_FALSE (node.getTree ("Envelope").isValid());
@@ -207,7 +207,7 @@ TEST (Settings, childNodesShareTheParentsOwnLockAndItsChildTree)
 TEST (SettingsStress, twoWritersAndAReaderSeeConsistentState)
 {
     Settings node (nodeType);
-    CountingListener listener;
+    SettingsChangeCounter listener;
     node.addChangeListener (&listener);
     std::atomic<int> callbacks { 0 };
     node.setPropertyCallback (count, [&] { ++callbacks; });
