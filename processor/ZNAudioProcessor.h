@@ -175,9 +175,16 @@ public:
     /** Editors open on this processor (any thread; the audio thread feeds meters only while one is). */
     int getOpenEditorCount() const noexcept { return openEditorCount.load (std::memory_order_relaxed); }
 
-    /** Message thread: an editor of this processor opened or closed (also counted process-wide). */
+    /** Editors open in the whole process, on every processor (any thread). The first editor of
+        the process finds 0 here before it counts itself. */
+    int getProcessOpenEditorCount() const noexcept { return shared->openEditors.load(); }
+
+    /** Message thread: an editor of this processor opened (also counted process-wide). */
     void editorOpened() noexcept  { ++openEditorCount; ++shared->openEditors; }
-    void editorClosed() noexcept  { --openEditorCount; --shared->openEditors; }
+
+    /** Message thread: an editor of this processor closed (also counted process-wide). Returns
+        the editors still open in the process, so that the last one can tell it was the last. */
+    int editorClosed() noexcept   { --openEditorCount; return --shared->openEditors; }
 
     /** -1 until decided. */
     int getActiveAudioChannels() const noexcept { return activeAudioChannels.load(); }
@@ -339,7 +346,25 @@ public:
     /** Sent at the end of every preparation. */
     juce::ChangeBroadcaster& getPreparedBroadcaster() noexcept { return preparedBroadcaster; }
 
+    //==============================================================================
+    // OpenGL preference. Only recorded: every editor draws with JUCE's software renderer.
+
+    /** The settings file's "OpenGLEnabled" (default false); false without a settings file. */
+    bool isOpenGLEnabled();
+
+    /** Message thread. Without a settings file, or when the value is the stored one, nothing.
+        Otherwise stores "OpenGLEnabled", saves the file at once and tells
+        getOpenGLPreferenceBroadcaster. */
+    void setOpenGLEnabled (bool enabled);
+
+    /** Sent when the OpenGL preference changes. */
     juce::ChangeBroadcaster& getOpenGLPreferenceBroadcaster() noexcept { return openGLPreferenceBroadcaster; }
+
+    /** Set by the first editor of a process that found OpenGL enabled after a process that did not
+        close its editors (the preference was switched off); the editor frame turns it into a
+        notice and clears it. Message thread. */
+    bool isOpenGLDisabledAtStartup() const noexcept { return openGLDisabledAtStartup.load(); }
+    void setOpenGLDisabledAtStartup (bool disabled) noexcept { openGLDisabledAtStartup.store (disabled); }
 
     /** Handle on the process-wide skin database (message thread). */
     SkinDb& getSkinDb() noexcept { return skinDb; }
@@ -490,7 +515,7 @@ private:
     juce::CriticalSection stateLock;                      // guards permanentData
     juce::ValueTree permanentData;                        // state kept across presets
     bool permanentDataRestored = false;
-    bool openGLDisabledAtStartup = false;
+    std::atomic<bool> openGLDisabledAtStartup { false }; // raised by the OpenGL guard, cleared by the editor frame
     std::atomic<bool> activeChannelsChosenAutomatically { false };
 
     AuxSend::Ptr activeAuxSend, keptAuxSend;              // replaced only under the callback lock

@@ -1,10 +1,11 @@
 // Services the processor keeps for the editor: message lists, active preset, view flags, aux
-// send activation, timed parameter gestures, version text.
+// send activation, timed parameter gestures, the OpenGL preference, version text.
 
 #include "processor/ZNAudioProcessor.h"
 
 #include <algorithm>
 
+#include "processor/PluginProperties.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 
 namespace ZaVoz
@@ -226,6 +227,27 @@ void ZNAudioProcessor::parameterGestureTick()
 
     if (gestureList.empty())
         parameterChangeTimer.stopTimer();
+}
+
+//==============================================================================
+bool ZNAudioProcessor::isOpenGLEnabled()
+{
+    auto* properties = getPluginProperties();
+    return properties != nullptr
+        && properties->getPropertiesFile().getBoolValue (Keys::openGLEnabled.toString(), false);
+}
+
+void ZNAudioProcessor::setOpenGLEnabled (bool enabled)
+{
+    auto* properties = getPluginProperties();
+
+    if (properties == nullptr || enabled == isOpenGLEnabled())
+        return;
+
+    auto& file = properties->getPropertiesFile();
+    file.setValue (Keys::openGLEnabled.toString(), enabled);
+    file.save();
+    openGLPreferenceBroadcaster.sendChangeMessage();
 }
 
 //==============================================================================

@@ -16,4 +16,9 @@ const juce::Identifier ZNAudioProcessorStateKeys::leftBarVisible ("leftBarVisibl
 const juce::Identifier ZNAudioProcessorStateKeys::rightBarVisible ("rightBarVisible");
 const juce::Identifier ZNAudioProcessorStateKeys::bottomBarVisible ("bottomBarVisible");
 const juce::Identifier ZNAudioProcessorStateKeys::factoryPresetHash ("FactoryPresetHash");
+const juce::Identifier ZNAudioProcessorStateKeys::openGLEnabled ("OpenGLEnabled");
+const juce::Identifier ZNAudioProcessorStateKeys::openGLShutdownProperly ("openGLShutdownProperly");
+const juce::Identifier ZNAudioProcessorStateKeys::scaleFactor ("ScaleFactor");
+const juce::Identifier ZNAudioProcessorStateKeys::guiWidth ("GuiWidth");
+const juce::Identifier ZNAudioProcessorStateKeys::guiHeight ("GuiHeight");
 }

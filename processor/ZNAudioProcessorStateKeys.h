@@ -18,5 +18,14 @@ struct ZNAudioProcessorStateKeys
     static const juce::Identifier auxSendIsActive;      // "AuxSendIsActive"
     static const juce::Identifier topBarVisible, leftBarVisible, rightBarVisible, bottomBarVisible;
     static const juce::Identifier factoryPresetHash;    // key in the settings file
+
+    // Keys of the per-user settings file kept for the editor.
+    static const juce::Identifier openGLEnabled;          // "OpenGLEnabled": the OpenGL preference, default false
+    static const juce::Identifier openGLShutdownProperly; // "openGLShutdownProperly": empty while an editor is open
+    static const juce::Identifier scaleFactor;            // "ScaleFactor": the editor's scale factor
+
+    // Keys of the preset-independent state: the editor size.
+    static const juce::Identifier guiWidth;               // "GuiWidth"
+    static const juce::Identifier guiHeight;              // "GuiHeight"
 };
 }
