@@ -1,5 +1,7 @@
 #include "impulses/TovanImpulseFile.h"
 
+#include "impulses/AudioSliceReader.h"
+#include "impulses/RegularFile.h"
 #include "impulses/UntrustedXml.h"
 #include "impulses/ValueTreeValidator.h"
 
@@ -109,6 +111,12 @@ bool TovanImpulseFile::readBinaryFile (const juce::String& path)
     if (path.isEmpty() || ! file.existsAsFile())
     {
         error = "File not found: " + path;
+        return false;
+    }
+
+    if (! isRegularFile (file))
+    {
+        error = "Not a regular file: " + path;
         return false;
     }
 
@@ -351,6 +359,12 @@ bool TovanImpulseFile::importAudioFile (const juce::String& path)
         return false;
     }
 
+    if (! isRegularFile (fileForPath (path)))
+    {
+        error = "Not a regular file: " + path;
+        return false;
+    }
+
     samples = readAudioFileToBuffer (path);
 
     if (samples == nullptr)
@@ -501,16 +515,12 @@ std::unique_ptr<AudioSampleBufferZn> readAudioFileToBuffer (const juce::String& 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+    const auto reader = openAudioFileReader (manager, file);
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1)
+    if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
 
     const auto length = juce::jmin<juce::int64> (reader->lengthInSamples, 2147483646);
-
-    if ((std::int64_t) reader->numChannels * length * (std::int64_t) sizeof (float) > maxAudioDataBytes)
-        return {};
-
     auto buffer = std::make_unique<AudioSampleBufferZn> ((int) reader->numChannels, (int) length, reader->sampleRate);
     reader->read (&buffer->audio, 0, (int) length, 0, true, true);
     return buffer;

@@ -1,5 +1,6 @@
 #include "processor/PluginProperties.h"
 
+#include "impulses/RegularFile.h"
 #include "impulses/UntrustedXml.h"
 
 #include <thread>
@@ -70,8 +71,8 @@ juce::String PluginProperties::checkSettingsFile (const juce::File& settingsFile
 {
     if (! settingsFile.exists())
         return {};
-    if (! settingsFile.existsAsFile())
-        return "the settings path is not a file";
+    if (! isRegularFile (settingsFile))
+        return "the settings path is not a regular file";
     if (settingsFile.getSize() > maxSettingsFileBytes)
         return "the settings file is larger than " + juce::String (maxSettingsFileBytes) + " bytes";
 

@@ -12,7 +12,7 @@ namespace ZaVoz
     "<folder>/<application>/", named "<application>.settings". Keys are compared without regard
     to case; changes are saved 100 ms after they are made and when the object is deleted.
 
-    The file comes from outside: one that is not a file, too large, not plain
+    The file comes from outside: one that is not a regular file, too large, not plain
     well-formed XML (UntrustedXml), not a PROPERTIES document, or holding a value that JUCE would
     re-parse as XML when saving and that is not plain well-formed XML either, is not handed to
     JUCE at all. The object then starts empty, keeps its changes in memory only and never

@@ -3,6 +3,10 @@
 
 #include "processor/PluginProperties.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace ZaVoz;
 
 namespace
@@ -171,3 +175,15 @@ TEST (PluginProperties, whatItWritesItReadsAgain)
         EXPECT_EQ (props.getValue ("Key" + juce::String (i), {}), values[i]) << i;
 }
 
+#if ! JUCE_WINDOWS
+TEST (PluginProperties, aFifoInPlaceOfTheFileIsNeverOpened)
+{
+    TempRoot root;
+    ASSERT_TRUE (root.nested().getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (mkfifo (root.nested().getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening it for reading would wait for a writer for ever.
+    PluginProperties props ("ZEP2 Processor", "Velmora", root.folder);
+    EXPECT_EQ (props.getLoadError(), "the settings path is not a regular file");
+}
+#endif
