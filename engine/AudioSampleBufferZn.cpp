@@ -193,27 +193,12 @@ juce::AudioBuffer<float>* resampleAudioBuffer (const juce::AudioBuffer<float>& s
     const float gain = targetRate > 1.0 ? (float) (sourceRate / targetRate) : 1.0f;
 
     auto result = std::make_unique<juce::AudioBuffer<float>> (numChannels, targetLength);
-    std::vector<double> input ((size_t) numSamples, 0.0);
-    std::vector<double> output ((size_t) targetLength, 0.0);
+    const std::vector<float> silence (source.hasBeenCleared() ? (size_t) numSamples : 0, 0.0f);
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        if (! source.hasBeenCleared())
-        {
-            const auto* in = source.getReadPointer (c);
-
-            for (int i = 0; i < numSamples; ++i)
-                input[(size_t) i] = (double) in[i];
-        }
-
-        if (! Resampler::convertChannel (input.data(), numSamples, sourceRate, output.data(), targetLength, targetRate))
+        if (! Resampler::convertChannel (source.hasBeenCleared() ? silence.data() : source.getReadPointer (c), numSamples,
+                                         sourceRate, result->getWritePointer (c), targetLength, targetRate, gain))
             return nullptr;
-
-        auto* out = result->getWritePointer (c);
-
-        for (int i = 0; i < targetLength; ++i)
-            out[i] = (float) output[(size_t) i] * gain;
-    }
 
     return result.release();
 }

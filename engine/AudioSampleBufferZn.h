@@ -101,8 +101,8 @@ juce::AudioBuffer<float>* audioBufferFromValueTree (juce::ValueTree audioData);
     above 1.0, every sample scaled by sourceRate / targetRate so that a convolution with it keeps
     its loudness. Returns a new buffer owned by the caller, or null when either rate is not finite
     or not above 0, or the result would need more than maxAudioDataBytes (the rule every reader
-    keeps). Channels are converted one after another, so that besides the result only one channel
-    is held in double precision. Any thread but the audio thread. */
+    keeps). Besides the result, only the converter's chunks are held in double precision. Any
+    thread but the audio thread. */
 juce::AudioBuffer<float>* resampleAudioBuffer (const juce::AudioBuffer<float>& source,
                                                double sourceRate, double targetRate);
 
