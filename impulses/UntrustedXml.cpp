@@ -238,7 +238,15 @@ private:
     }
 
     // "<name attributes>" or "<name attributes/>"; an element left open goes on the stack.
-    bool startTag (std::vector<std::string_view>& open, std::vector<int>& children)
+    /** What an open element holds so far. */
+    struct Content
+    {
+        int children = 0;       // elements and CDATA sections
+        bool text = false;      // characters other than white space, references, CDATA
+        bool elements = false;
+    };
+
+    bool startTag (std::vector<std::string_view>& open, std::vector<Content>& contents)
     {
         ++pos;
         std::string_view tag;
@@ -260,7 +268,7 @@ private:
             {
                 ++pos;
                 open.push_back (tag);
-                children.push_back (0);
+                contents.push_back ({});
                 return true;
             }
 
@@ -298,22 +306,34 @@ private:
         return true;
     }
 
-    bool countChild (std::vector<int>& children)
+    bool countChild (Content& content)
     {
-        if (++children.back() > UntrustedXml::maxChildrenPerElement)
+        if (++content.children > UntrustedXml::maxChildrenPerElement)
             return fail ("too many children in one element");
+        return true;
+    }
+
+    // JUCE writes an element that follows text on one line through a null line ending (and its
+    // properties file does so with every stored value it loads), so text and elements never
+    // share a parent.
+    bool addContent (Content& content, bool isText)
+    {
+        (isText ? content.text : content.elements) = true;
+
+        if (content.text && content.elements)
+            return fail ("text and elements in one element");
         return true;
     }
 
     bool documentElement()
     {
         std::vector<std::string_view> open;    // names of the open elements, outermost first
-        std::vector<int> children;             // child count of each open element
+        std::vector<Content> contents;         // what each of them holds so far
 
         if (limits.maxDepth < 1)
             return fail ("elements nested too deeply");
 
-        if (! startTag (open, children))
+        if (! startTag (open, contents))
             return false;
 
         if (limits.rootStartTagWithinBytes != 0 && pos > limits.rootStartTagWithinBytes)
@@ -323,17 +343,16 @@ private:
         {
             const auto next = text.find_first_of ("<&", pos);
 
-            if (next == std::string_view::npos)
-            {
-                pos = text.size();
-                return fail ("element not closed");
-            }
+            for (; pos < next && pos < text.size(); ++pos)
+                if (! isSpace (text[pos]) && ! addContent (contents.back(), true))
+                    return false;
 
-            pos = next;
+            if (next == std::string_view::npos)
+                return fail ("element not closed");
 
             if (text[pos] == '&')
             {
-                if (! reference())
+                if (! addContent (contents.back(), true) || ! reference())
                     return false;
             }
             else if (startsWith ("</"))
@@ -342,7 +361,7 @@ private:
                     return false;
 
                 open.pop_back();
-                children.pop_back();
+                contents.pop_back();
             }
             else if (startsWith ("<!--"))
             {
@@ -352,7 +371,8 @@ private:
             else if (startsWith ("<![CDATA["))
             {
                 pos += 9;
-                if (! countChild (children) || ! skipPast ("]]>", "unterminated CDATA section"))
+                if (! countChild (contents.back()) || ! addContent (contents.back(), true)
+                     || ! skipPast ("]]>", "unterminated CDATA section"))
                     return false;
             }
             else if (startsWith ("<?"))
@@ -365,13 +385,13 @@ private:
             }
             else
             {
-                if (! countChild (children))
+                if (! countChild (contents.back()) || ! addContent (contents.back(), false))
                     return false;
 
                 if ((int) open.size() >= limits.maxDepth)
                     return fail ("elements nested too deeply");
 
-                if (! startTag (open, children))
+                if (! startTag (open, contents))
                     return false;
             }
         }
@@ -398,7 +418,7 @@ private:
     }
 };
 
-const char* rawBytesOf (const juce::String& text, size_t& numBytes)
+const char* untrustedXmlRawBytes (const juce::String& text, size_t& numBytes)
 {
     const auto* utf8 = text.toRawUTF8();
     numBytes = std::strlen (utf8);
@@ -427,7 +447,7 @@ juce::String UntrustedXml::check (const void* data, size_t numBytes, const Limit
 juce::String UntrustedXml::check (const juce::String& text, const Limits& limits)
 {
     size_t numBytes = 0;
-    const auto* bytes = rawBytesOf (text, numBytes);
+    const auto* bytes = untrustedXmlRawBytes (text, numBytes);
     return check (bytes, numBytes, limits);
 }
 
@@ -457,7 +477,7 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text,
                                                        juce::String* reason)
 {
     size_t numBytes = 0;
-    const auto* bytes = rawBytesOf (text, numBytes);
+    const auto* bytes = untrustedXmlRawBytes (text, numBytes);
     return parse (bytes, numBytes, limits, reason);
 }
 

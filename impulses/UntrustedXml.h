@@ -7,8 +7,9 @@
 // out-of-range character references as broken UTF-8, and recurses once per element. The gate
 // accepts only plain well-formed XML that JUCE reads exactly: strict UTF-8, an optional
 // declaration, comments and processing instructions before the document element, no DOCTYPE,
-// elements with quoted attributes, text, CDATA and matching end tags, the five predefined entity
-// references and character references of real characters, within the limits given.
+// elements with quoted attributes and matching end tags holding either elements or text and CDATA
+// (JUCE cannot write mixed content on one line), the five predefined entity references and
+// character references of real characters, within the limits given.
 
 #include <juce_core/juce_core.h>
 

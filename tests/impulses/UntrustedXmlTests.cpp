@@ -71,6 +71,14 @@ TEST (UntrustedXml, refusesWhatWouldSendJuceParserAstray)
         { "declaration inside an element", "<a><!ELEMENT b ANY></a>", {} },
         { "comment inside a start tag", "<a <!-- c --> b=\"1\"/>", {} },
 
+        // Text beside elements: JUCE writes an element that follows text on one line through a
+        // null line ending, as its properties file does with every value it loads (found by
+        // fuzzing the settings file).
+        { "text before an element", "<a>t<b><c/></b></a>", {} },
+        { "element before text", "<a><b/>t</a>", {} },
+        { "CDATA beside an element", "<a><![CDATA[x]]><b/></a>", {} },
+        { "reference beside an element", "<a><b/>&amp;</a>", {} },
+
         // Shape.
         { "unclosed element", "<a><b></b>", {} },
         { "mismatched end tag", "<a></b>", {} },
@@ -111,7 +119,7 @@ TEST (UntrustedXml, acceptsPlainXmlAndJuceReadsItExactly)
     const std::string text =
         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- prolog --><?app some data?>\n"
         "<Root a=\"&amp; &lt; &gt; &quot; &apos;\" b='&#x41;&#233;&#128512;&#10;' c=\"\xc3\xa9 > ' \">\n"
-        "  <Child/><Child x = \"1\" ></Child >text &amp; more<!-- inside --><![CDATA[<raw & text>]]>\n"
+        "  <Child/><Child x = \"1\" ></Child >\n  <Text>text &amp; more<!-- inside --><![CDATA[<raw & text>]]></Text>\n"
         "</Root>\n<!-- epilogue -->\n";
 
     EXPECT_EQ (untrustedXmlCheck (text), "");
@@ -122,10 +130,9 @@ TEST (UntrustedXml, acceptsPlainXmlAndJuceReadsItExactly)
     EXPECT_EQ (xml->getStringAttribute ("a"), "& < > \" '");
     EXPECT_EQ (xml->getStringAttribute ("b"), juce::String::fromUTF8 ("A\xc3\xa9\xf0\x9f\x98\x80\n"));
     EXPECT_EQ (xml->getStringAttribute ("c"), juce::String::fromUTF8 ("\xc3\xa9 > ' "));
-    EXPECT_EQ (xml->getNumChildElements(), 4);
+    EXPECT_EQ (xml->getNumChildElements(), 3);
     EXPECT_EQ (xml->getChildElement (1)->getIntAttribute ("x"), 1);
-    EXPECT_EQ (xml->getChildElement (2)->getText(), "text & more");
-    EXPECT_EQ (xml->getChildElement (3)->getText(), "<raw & text>");
+    EXPECT_EQ (xml->getChildElement (2)->getAllSubText(), "text & more<raw & text>");
 
     // The same through a string, and a self-closing document element within a file's first 8 KiB.
     EXPECT_NE (UntrustedXml::parse (juce::String::fromUTF8 (text.c_str()), {}), nullptr);

@@ -129,6 +129,10 @@ TEST (PluginProperties, unreadableFilesStartEmptyAndAreNeverOverwritten)
         { "recursive appearance value",
           text ("<PROPERTIES><VALUE name=\"Appearance\" val=\"&lt;!DOCTYPE x [&lt;!ENTITY a &quot;&amp;xa;&quot;&gt;]&gt;"
                 "&lt;CurrentState a=&quot;&amp;a;&quot;/&gt;\"/></PROPERTIES>") },
+        // JUCE's loader writes each stored XML value out on one line, through a null line ending
+        // when an element follows text (found by fuzzing).
+        { "text before an element in a stored value",
+          text ("<PROPERTIES><VALUE name=\"Appearance\"><CurrentState><Skin>t<c/></Skin></CurrentState></VALUE></PROPERTIES>") },
         // JUCE would load nothing from it and then write over it.
         { "other document element", text ("<SETTINGS><VALUE name=\"ScaleFactor\" val=\"2\"/></SETTINGS>") },
     };
