@@ -23,6 +23,12 @@ namespace
         return formatName == "WAV file" || formatName == "AIFF file";
     }
 
+    // No compressed format read here packs more than about 5,500 samples of a channel into a
+    // byte of the file (FLAC's smallest frame holds 65,535 samples in 12 bytes; a Vorbis packet
+    // gives at most 4,096 samples and costs at least one byte; an MP3 frame gives 1,152 samples
+    // in 24 bytes or more). A longer declared length is a claim the file cannot back.
+    constexpr std::int64_t maxCompressedSamplesPerByte = 8192;
+
     bool isPlausibleAudioHeader (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
     {
         const auto numChannels = (std::int64_t) reader.numChannels;
@@ -35,12 +41,10 @@ namespace
         if (storesSamplesUncompressed (reader.getFormatName()))
         {
             const auto bytesPerFrame = juce::jmax<std::int64_t> (1, numChannels * (std::int64_t) reader.bitsPerSample / 8);
-
-            if (reader.lengthInSamples > fileBytes / bytesPerFrame)
-                return false;
+            return reader.lengthInSamples <= fileBytes / bytesPerFrame;
         }
 
-        return true;
+        return reader.lengthInSamples / maxCompressedSamplesPerByte <= fileBytes;
     }
 }
 

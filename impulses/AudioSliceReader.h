@@ -68,8 +68,10 @@ private:
 /** A reader for an audio file from outside, made by the manager's formats. Null when the file is
     not a regular file (a FIFO or device could block for ever), no format reads it, or its header
     is not plausible: no channel, a rate outside [minFileSampleRate, maxFileSampleRate], more
-    samples than maxAudioDataBytes holds, or, for the uncompressed formats (WAV, AIFF), more
-    sample bytes than the file holds. Exceptions while the reader is made are swallowed. */
+    samples than maxAudioDataBytes holds, or more samples than the file's size can hold: for the
+    uncompressed formats (WAV, AIFF) more sample bytes than the file has, for the compressed
+    ones more than 8,192 samples per byte of the file (no format packs more than about 5,500).
+    Exceptions while the reader is made are swallowed. */
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (juce::AudioFormatManager& manager, const juce::File& file);
 
 /** Reads a whole file into the buffer in slices of 32,768 samples. False (buffer untouched)

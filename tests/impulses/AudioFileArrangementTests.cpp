@@ -270,8 +270,8 @@ TEST (AudioFileArrangement, itemProblemsAreReportedAndLeaveTheirChannelSilent)
     EXPECT_TRUE (error.contains ("Could not open file:" + f.library.getChildFile ("junk.wav").getFullPathName())) << error;
 }
 
-// A file's header is a claim: each of these once made the render allocate gigabytes (a 1 Hz
-// rate resampled to 48 kHz, or a length the file cannot hold).
+// A file's header is a claim: each of these once made the render allocate gigabytes or hundreds
+// of megabytes (a 1 Hz rate resampled to 48 kHz, or a length the file cannot hold).
 TEST (AudioFileArrangement, filesClaimingMoreThanTheyHoldAreRefused)
 {
     Folders f;
@@ -283,6 +283,7 @@ TEST (AudioFileArrangement, filesClaimingMoreThanTheyHoldAreRefused)
         { "rate-1hz.wav", CraftedImpulseFiles::wavAtOneHertz() },
         { "one-gigabyte-claimed.wav", CraftedImpulseFiles::wavClaimingOneGigabyte() },
         { "frames-claimed.aiff", CraftedImpulseFiles::aiffClaimingMoreFrames() },
+        { "samples-claimed.flac", CraftedImpulseFiles::flacClaimingMoreSamples() },
         { "rate-1.tovan3", ImpulseTest::makeImpulseTreeData (ImpulseTest::makeImpulse (1, 1000, 4), 1.0) },
         { "rate-1.tovan", CraftedImpulseFiles::legacyImpulse ("1", 1000) },
     };

@@ -3,7 +3,7 @@
 // Bytes of impulse files whose headers claim more than they hold, for the render-path tests and
 // the impulse-file fuzz seeds.
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
 
@@ -69,6 +69,30 @@ inline juce::MemoryBlock aiffClaimingMoreFrames()
     for (int i = 0; i < 8; ++i)
         out.writeShortBigEndian ((short) (i * 1000));
     return out.getMemoryBlock();
+}
+
+/** A FLAC file of 256 stereo samples whose stream header claims 64 M (the file is about
+    1 KB; no FLAC packs more than about 5,500 samples into a byte). */
+inline juce::MemoryBlock flacClaimingMoreSamples()
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> audio (2, 256);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, i, 0.5f / (float) (i + c + 1));
+        writer->writeFromAudioSampleBuffer (audio, 0, 256);
+    }
+
+    // STREAMINFO's 36-bit total sample count ends the 8 bytes from offset 18.
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    data[21] &= 0xf0;
+    data[22] = 0x04;
+    data[23] = data[24] = data[25] = 0;
+    return bytes;
 }
 
 /** A legacy impulse file (blocks, version 2.1) of one channel of numSamples at the given rate. */
