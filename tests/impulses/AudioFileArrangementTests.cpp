@@ -318,6 +318,50 @@ TEST (AudioFileArrangement, filesClaimingMoreThanTheyHoldAreRefused)
     EXPECT_EQ (rendered->getNumSamples(), 1088);   // 1000 * 48000 / 44100
 }
 
+// The impulse-file fuzz seeds: a file of every kind the readers know renders, the crafted ones
+// are refused. Named "<kind>-..." or "bad-<kind>-...".
+TEST (AudioFileArrangement, fuzzSeedsOfEveryFileKindRenderOrAreRefused)
+{
+    const auto seeds = juce::File (ZEP2_TEST_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/impulseFile")
+                           .findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (seeds.isEmpty());
+
+    Folders f;
+    ImpulseTest::Library library ("x", {});
+    library.folder = f.library.getFullPathName();
+    int rendered = 0, refused = 0;
+
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE (seed.getFileName());
+        const bool bad = seed.getFileName().startsWith ("bad-");
+        const auto kind = seed.getFileName().fromFirstOccurrenceOf (bad ? "bad-" : "", false, false).upToFirstOccurrenceOf ("-", false, false);
+        const auto file = f.library.getChildFile (seed.getFileName() + "." + kind);
+        ASSERT_TRUE (seed.copyFileTo (file));
+
+        AudioFileArrangement arrangement (Callbacks { &library });
+        arrangement.addItem ({ MultiPlatformFileLocation (file.getFullPathName(), {}, &library), 0 });
+        juce::String error;
+        std::unique_ptr<AudioSampleBufferZn> result (arrangement.renderToBuffer (48000.0, error));
+        ASSERT_NE (result, nullptr);
+
+        if (bad)
+        {
+            EXPECT_TRUE (error.contains ("Could not open file:")) << error;
+            ++refused;
+        }
+        else
+        {
+            EXPECT_TRUE (error.isEmpty()) << error;
+            EXPECT_GT (result->audio.getMagnitude (0, 0, result->getNumSamples()), 0.0f);
+            ++rendered;
+        }
+    }
+
+    EXPECT_GE (rendered, 7);   // WAV, AIFF, FLAC, Ogg, MP3, legacy and impulse tree files
+    EXPECT_GE (refused, 5);
+}
+
 #if ! JUCE_WINDOWS
 // Opening a FIFO for reading waits for a writer: the render held the main-data lock for ever.
 TEST (AudioFileArrangement, itemsNamingAFifoDoNotBlockTheRender)
