@@ -181,39 +181,24 @@ juce::AudioBuffer<float>* resampleAudioBuffer (const juce::AudioBuffer<float>& s
     const int numChannels = source.getNumChannels();
     const int numSamples = source.getNumSamples();
 
+    // Bounded before anything is allocated: a short file claiming a tiny rate must not make us
+    // allocate what its length times the rate ratio says.
     const double exactLength = std::floor (((double) numSamples / sourceRate) * targetRate);
 
-    if (! std::isfinite (exactLength) || exactLength > (double) INT_MAX)
+    if (! std::isfinite (exactLength)
+         || exactLength * (double) juce::jmax (1, numChannels) * (double) sizeof (float) > (double) maxAudioDataBytes)
         return nullptr;
 
     const int targetLength = (int) exactLength;
+    const float gain = targetRate > 1.0 ? (float) (sourceRate / targetRate) : 1.0f;
 
-    juce::AudioBuffer<double> sourceDouble (numChannels, numSamples);
-    sourceDouble.clear();
-
-    if (! source.hasBeenCleared())
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto* in = source.getReadPointer (c);
-            auto* out = sourceDouble.getWritePointer (c);
-
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = (double) in[i];
-        }
-
-    juce::AudioBuffer<double> target (numChannels, targetLength);
-    target.clear();
+    auto result = std::make_unique<juce::AudioBuffer<float>> (numChannels, targetLength);
+    const std::vector<float> silence (source.hasBeenCleared() ? (size_t) numSamples : 0, 0.0f);
 
     for (int c = 0; c < numChannels; ++c)
-        if (! Resampler::convertChannel (sourceDouble.getReadPointer (c), numSamples, sourceRate,
-                                         target.getWritePointer (c), targetLength, targetRate))
+        if (! Resampler::convertChannel (source.hasBeenCleared() ? silence.data() : source.getReadPointer (c), numSamples,
+                                         sourceRate, result->getWritePointer (c), targetLength, targetRate, gain))
             return nullptr;
-
-    auto result = std::make_unique<juce::AudioBuffer<float>>();
-    result->makeCopyOf (target);
-
-    if (targetRate > 1.0)
-        result->applyGain ((float) (sourceRate / targetRate));
 
     return result.release();
 }

@@ -31,6 +31,17 @@ public:
     Bounds what a crafted tree can make us allocate. */
 constexpr std::int64_t maxAudioDataBytes = std::int64_t (1) << 30;   // 1 GiB
 
+/** The sample rates (Hz) a file may declare. Anything outside is no recording: resampling a
+    file that claims 1 Hz to a processing rate would make it tens of thousands of times longer. */
+constexpr double minFileSampleRate = 1000.0;
+constexpr double maxFileSampleRate = 3072000.0;
+
+/** True for a finite rate within [minFileSampleRate, maxFileSampleRate]. */
+constexpr bool isPlausibleFileSampleRate (double rate) noexcept
+{
+    return rate >= minFileSampleRate && rate <= maxFileSampleRate;   // false for NaN
+}
+
 class AudioSampleBufferZn
 {
 public:
@@ -89,7 +100,9 @@ juce::AudioBuffer<float>* audioBufferFromValueTree (juce::ValueTree audioData);
     floor (numSamples / sourceRate * targetRate) samples per channel and, when targetRate is
     above 1.0, every sample scaled by sourceRate / targetRate so that a convolution with it keeps
     its loudness. Returns a new buffer owned by the caller, or null when either rate is not finite
-    or not above 0, or the length would not fit in an int. Any thread but the audio thread. */
+    or not above 0, or the result would need more than maxAudioDataBytes (the rule every reader
+    keeps). Besides the result, only the converter's chunks are held in double precision. Any
+    thread but the audio thread. */
 juce::AudioBuffer<float>* resampleAudioBuffer (const juce::AudioBuffer<float>& source,
                                                double sourceRate, double targetRate);
 

@@ -325,6 +325,12 @@ std::shared_ptr<Mp3DecoderEntry> MP3FileDataStore::getOrCreateEntry (const juce:
         if (e->path == path && e->modificationTime == time)
             return e;
 
+    // An entry of an earlier version of the file is never looked up again: dropping it keeps the
+    // store at one entry per file however often a file changes (readers still holding it keep it).
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [&path] (const auto& e) { return e->path == path; }),
+                   entries.end());
+
     auto entry = std::make_shared<Mp3DecoderEntry> (path, time, stream);
     entries.push_back (entry);
     return entry;

@@ -75,8 +75,10 @@ class MP3FileDataStore : private juce::DeletedAtShutdown
 public:
     static MP3FileDataStore& getInstance();
 
-    /** The entry for (path, modification time), created from the stream when there is none.
-        A stream without a file behind it (empty path, or no such file) gets an entry of its
+    /** The entry for (path, modification time), created from the stream when there is none;
+        creating one drops the store's entry of an earlier version of the same file (readers of
+        that version keep theirs), so the store holds one entry per file. A stream without a
+        file behind it (empty path, or no such file) gets an entry of its
         own that is not kept: the key could not tell it from other streams. */
     std::shared_ptr<Mp3DecoderEntry> getOrCreateEntry (const juce::String& path, juce::InputStream& stream);
 

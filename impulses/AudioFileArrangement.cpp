@@ -313,7 +313,16 @@ AudioSampleBufferZn* AudioFileArrangement::renderToBuffer (double sampleRate, ju
             const int length = resampled->getNumSamples();
 
             if (length > result->getNumSamples())
+            {
+                // Each item keeps the memory rule on its own; the channels together must too.
+                if ((std::int64_t) result->getNumChannels() * length * (std::int64_t) sizeof (float) > maxAudioDataBytes)
+                {
+                    errorText << "Too long to render beside the other items:" << path << "\n";
+                    continue;
+                }
+
                 result->audio.setSize (result->getNumChannels(), length, true, true);
+            }
 
             result->audio.copyFrom (j, 0, *resampled, 0, 0, length);
         }

@@ -1,8 +1,8 @@
 #include "impulses/AudioSliceReader.h"
 
 #include "impulses/AcmMp3AudioFormat.h"
+#include "impulses/RegularFile.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace ZaVoz
@@ -15,46 +15,81 @@ namespace
         return formatName == "QuickTime file" || formatName == "CoreAudio supported file"
                 || formatName == "Windows Media";
     }
+
+    // Formats whose samples lie in the file as they are: the file must hold every byte its
+    // header declares.
+    bool storesSamplesUncompressed (const juce::String& formatName)
+    {
+        return formatName == "WAV file" || formatName == "AIFF file";
+    }
+
+    // No compressed format read here packs more than about 5,500 samples of a channel into a
+    // byte of the file (FLAC's smallest frame holds 65,535 samples in 12 bytes; a Vorbis packet
+    // gives at most 4,096 samples and costs at least one byte; an MP3 frame gives 1,152 samples
+    // in 24 bytes or more). A longer declared length is a claim the file cannot back.
+    constexpr std::int64_t maxCompressedSamplesPerByte = 8192;
+
+    bool isPlausibleAudioHeader (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    {
+        const auto numChannels = (std::int64_t) reader.numChannels;
+        const auto numSamples = juce::jmin<std::int64_t> (reader.lengthInSamples, 2147483646);
+
+        if (numChannels < 1 || reader.lengthInSamples < 0 || ! isPlausibleFileSampleRate (reader.sampleRate)
+             || numChannels * numSamples * (std::int64_t) sizeof (float) > maxAudioDataBytes)
+            return false;
+
+        if (storesSamplesUncompressed (reader.getFormatName()))
+        {
+            const auto bytesPerFrame = juce::jmax<std::int64_t> (1, numChannels * (std::int64_t) reader.bitsPerSample / 8);
+            return reader.lengthInSamples <= fileBytes / bytesPerFrame;
+        }
+
+        return reader.lengthInSamples / maxCompressedSamplesPerByte <= fileBytes;
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (juce::AudioFormatManager& manager, const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    try
+    {
+        reader.reset (manager.createReaderFor (file));
+    }
+    catch (...)
+    {
+        return {};
+    }
+
+    // A header is only a claim: a 44-byte WAV file can say it holds gigabytes.
+    if (reader == nullptr || ! isPlausibleAudioHeader (*reader, file.getSize()))
+        return {};
+
+    return reader;
 }
 
 AudioSliceReader::AudioSliceReader (const juce::String& filePath, int slice)
     : path (filePath), sliceSize (juce::jmax (1, slice))
 {
+    if (juce::File::isAbsolutePath (path))
     {
         juce::AudioFormatManager manager;
         auto mp3 = std::make_unique<AcmMp3AudioFormat>();
         mp3->setSourceFile (path);
         manager.registerFormat (mp3.release(), false);
         manager.registerBasicFormats();
-
-        try
-        {
-            if (juce::File::isAbsolutePath (path))
-                reader.reset (manager.createReaderFor (juce::File (path)));
-        }
-        catch (...)
-        {
-            reader.reset();
-        }
+        reader = openAudioFileReader (manager, juce::File (path));
     }
 
-    if (reader == nullptr || reader->lengthInSamples < 0)
+    if (reader == nullptr)
         return;
-
-    const auto numChannels = (std::int64_t) reader->numChannels;
-    const auto numSamples = juce::jmin<std::int64_t> (reader->lengthInSamples, 2147483646);
-
-    // A header is only a claim: a 44-byte WAV file can say it holds gigabytes.
-    if (numChannels < 1 || numChannels * numSamples * (std::int64_t) sizeof (float) > maxAudioDataBytes
-         || ! std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0)
-    {
-        reader.reset();
-        return;
-    }
 
     ok = true;
-    length = (int) numSamples;
-    channels = (int) numChannels;
+    length = (int) juce::jmin<std::int64_t> (reader->lengthInSamples, 2147483646);
+    channels = (int) reader->numChannels;
     sampleRate = reader->sampleRate;
 }
 

@@ -17,9 +17,8 @@ namespace ZaVoz
 class AudioSliceReader
 {
 public:
-    /** Opens the file. Headers are not trusted: a file whose channel count or length would need
-        more than maxAudioDataBytes of samples, or whose rate is not finite and above 0, leaves
-        the reader not ok and nothing is allocated for it. */
+    /** Opens the file with openAudioFileReader; a file it refuses leaves the reader not ok and
+        nothing is allocated for it. */
     AudioSliceReader (const juce::String& path, int sliceSize);
     ~AudioSliceReader();
 
@@ -65,6 +64,15 @@ private:
     juce::int64 expectedPosition = 0; // file position right after the last slice read
     juce::int64 lastWarmUpStart = -1;
 };
+
+/** A reader for an audio file from outside, made by the manager's formats. Null when the file is
+    not a regular file (a FIFO or device could block for ever), no format reads it, or its header
+    is not plausible: no channel, a rate outside [minFileSampleRate, maxFileSampleRate], more
+    samples than maxAudioDataBytes holds, or more samples than the file's size can hold: for the
+    uncompressed formats (WAV, AIFF) more sample bytes than the file has, for the compressed
+    ones more than 8,192 samples per byte of the file (no format packs more than about 5,500).
+    Exceptions while the reader is made are swallowed. */
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (juce::AudioFormatManager& manager, const juce::File& file);
 
 /** Reads a whole file into the buffer in slices of 32,768 samples. False (buffer untouched)
     when no format reads the file. */

@@ -1,6 +1,7 @@
 #include "impulses/ImpulseLoading.h"
 
 #include "impulses/AudioSliceReader.h"
+#include "impulses/RegularFile.h"
 #include "impulses/TovanImpulseFile.h"
 #include "impulses/ValueTreeValidator.h"
 
@@ -16,7 +17,14 @@ std::unique_ptr<AudioSampleBufferZn> loadImpulseResponseFile (const juce::String
         // Only the samples leave; the reader's log and error text are dropped with it.
         TovanImpulseFile reader;
         reader.load (path);
-        return reader.takeSamples();
+        auto samples = reader.takeSamples();
+
+        // The header's rate is a claim like any other: resampled, a rate of 1 Hz would make a
+        // small file gigabytes long.
+        if (samples != nullptr && ! isPlausibleFileSampleRate (samples->getSampleRate()))
+            return {};
+
+        return samples;
     }
 
     if (file.hasFileExtension ("tovan3") && juce::File::isAbsolutePath (path))
@@ -35,10 +43,14 @@ std::unique_ptr<AudioSampleBufferZn> readImpulseTreeFile (const juce::File& file
 {
     juce::MemoryBlock data;
 
-    if (file.existsAsFile() && file.getSize() <= maxImpulseTreeFileBytes)
+    if (isRegularFile (file) && file.getSize() <= maxImpulseTreeFileBytes)
         file.loadFileAsData (data);
 
     auto result = readImpulseTreeData (data.getData(), data.getSize());
+
+    // The stored rate is a claim like any other (see above).
+    if (result != nullptr && ! isPlausibleFileSampleRate (result->getSampleRate()))
+        result.reset();
 
     if (result == nullptr)
         errorText << "Couldn't read file: " << juce::newLine << file.getFullPathName();

@@ -17,11 +17,14 @@ namespace ZaVoz
 /** Impulse tree files larger than this are not read into memory. */
 constexpr std::int64_t maxImpulseTreeFileBytes = maxAudioDataBytes + (std::int64_t (1) << 20);
 
-/** Null when nothing could be read; only the impulse tree path writes to errorText. */
+/** Null when nothing could be read, when the path names no regular file, or when the file
+    declares a rate outside [minFileSampleRate, maxFileSampleRate]; only the impulse tree path
+    writes to errorText. */
 std::unique_ptr<AudioSampleBufferZn> loadImpulseResponseFile (const juce::String& path, juce::String& errorText);
 
-/** Reads a whole "tovan3" file; on failure appends "Couldn't read file: ", a line break and the
-    path to errorText. */
+/** Reads a whole "tovan3" file (a regular file only, its rate within
+    [minFileSampleRate, maxFileSampleRate]); on failure appends "Couldn't read file: ", a line
+    break and the path to errorText. */
 std::unique_ptr<AudioSampleBufferZn> readImpulseTreeFile (const juce::File& file, juce::String& errorText);
 
 /** Parses impulse tree bytes (validated before JUCE reads them). Null without an "AudioData"

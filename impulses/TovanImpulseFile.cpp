@@ -1,5 +1,8 @@
 #include "impulses/TovanImpulseFile.h"
 
+#include "impulses/AudioSliceReader.h"
+#include "impulses/RegularFile.h"
+#include "impulses/UntrustedXml.h"
 #include "impulses/ValueTreeValidator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,9 +16,6 @@ namespace ZaVoz
 namespace
 {
     const char* const compressedHeaderMarker = "abe6f4214";
-
-    // Deepest element nesting a header may have (the parser recurses per element).
-    constexpr int maxHeaderNesting = 256;
 
     juce::File fileForPath (const juce::String& path)
     {
@@ -32,169 +32,11 @@ namespace
         return ValueTreeValidator::isStrictUtf8 (data, size);
     }
 
-    // JUCE's XML parser can loop without end on some malformed text (found by fuzzing), and
-    // recurses once per element. Header text from a file therefore has to be plain, well-formed
-    // XML of bounded depth before the parser sees it: a declaration, comments, elements with
-    // quoted attributes, text, CDATA and matching end tags.
-    class XmlShapeCheck
-    {
-    public:
-        explicit XmlShapeCheck (const char* text) : p (text) {}
-
-        bool run()
-        {
-            skipMisc();
-
-            if (startsWith ("<?xml"))
-            {
-                if (! skipPast ("?>"))
-                    return false;
-                skipMisc();
-            }
-
-            if (! element (0))
-                return false;
-
-            skipMisc();
-            return *p == 0;
-        }
-
-    private:
-        const char* p;
-
-        static bool isSpace (char c)  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-        static bool isNameChar (char c)
-        {
-            const auto u = (unsigned char) c;
-            return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                    || u == '_' || u == '-' || u == '.' || u == ':' || u >= 0x80;
-        }
-
-        bool startsWith (const char* s) const  { return std::strncmp (p, s, std::strlen (s)) == 0; }
-
-        bool skipPast (const char* s)
-        {
-            const char* found = std::strstr (p, s);
-            if (found == nullptr)
-                return false;
-            p = found + std::strlen (s);
-            return true;
-        }
-
-        void skipSpace()  { while (isSpace (*p)) ++p; }
-
-        // Whitespace and comments between elements.
-        void skipMisc()
-        {
-            for (;;)
-            {
-                skipSpace();
-                if (! startsWith ("<!--") || ! skipPast ("-->"))
-                    return;
-            }
-        }
-
-        bool name (const char*& start, size_t& length)
-        {
-            start = p;
-            while (isNameChar (*p))
-                ++p;
-            length = (size_t) (p - start);
-            return length > 0;
-        }
-
-        bool element (int depth)
-        {
-            if (depth > maxHeaderNesting || *p != '<')
-                return false;
-
-            ++p;
-            const char* tag = nullptr;
-            size_t tagLength = 0;
-            if (! name (tag, tagLength))
-                return false;
-
-            for (;;)
-            {
-                const bool spaced = isSpace (*p);
-                skipSpace();
-
-                if (p[0] == '/' && p[1] == '>')
-                {
-                    p += 2;
-                    return true;
-                }
-
-                if (*p == '>')
-                {
-                    ++p;
-                    break;
-                }
-
-                const char* attribute = nullptr;
-                size_t attributeLength = 0;
-                if (! spaced || ! name (attribute, attributeLength))
-                    return false;
-
-                skipSpace();
-                if (*p++ != '=')
-                    return false;
-                skipSpace();
-
-                const char quote = *p++;
-                if (quote != '"' && quote != '\'')
-                    return false;
-
-                while (*p != quote)
-                    if (*p == 0 || *p++ == '<')
-                        return false;
-                ++p;
-            }
-
-            // Content up to the matching end tag.
-            for (;;)
-            {
-                while (*p != 0 && *p != '<')
-                    ++p;
-
-                if (*p == 0)
-                    return false;
-
-                if (startsWith ("<!--"))
-                {
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (! skipPast ("]]>"))
-                        return false;
-                }
-                else if (p[1] == '/')
-                {
-                    p += 2;
-                    const char* end = nullptr;
-                    size_t endLength = 0;
-                    if (! name (end, endLength) || endLength != tagLength || std::strncmp (end, tag, tagLength) != 0)
-                        return false;
-                    skipSpace();
-                    return *p++ == '>';
-                }
-                else if (! element (depth + 1))
-                {
-                    return false;
-                }
-            }
-        }
-    };
-
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     {
-        if (text.isEmpty() || ! XmlShapeCheck (text.toRawUTF8()).run())
-            return {};
-
-        return juce::parseXML (text);
+        XmlTextLimits limits;
+        limits.maxBytes = tovanMaxHeaderBytes;
+        return UntrustedXml::parse (text, limits);
     }
 
     // One 0-terminated string of at most maxBytes; false when the limit is hit first.
@@ -269,6 +111,12 @@ bool TovanImpulseFile::readBinaryFile (const juce::String& path)
     if (path.isEmpty() || ! file.existsAsFile())
     {
         error = "File not found: " + path;
+        return false;
+    }
+
+    if (! isRegularFile (file))
+    {
+        error = "Not a regular file: " + path;
         return false;
     }
 
@@ -511,6 +359,12 @@ bool TovanImpulseFile::importAudioFile (const juce::String& path)
         return false;
     }
 
+    if (! isRegularFile (fileForPath (path)))
+    {
+        error = "Not a regular file: " + path;
+        return false;
+    }
+
     samples = readAudioFileToBuffer (path);
 
     if (samples == nullptr)
@@ -661,16 +515,12 @@ std::unique_ptr<AudioSampleBufferZn> readAudioFileToBuffer (const juce::String& 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+    const auto reader = openAudioFileReader (manager, file);
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1)
+    if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
 
     const auto length = juce::jmin<juce::int64> (reader->lengthInSamples, 2147483646);
-
-    if ((std::int64_t) reader->numChannels * length * (std::int64_t) sizeof (float) > maxAudioDataBytes)
-        return {};
-
     auto buffer = std::make_unique<AudioSampleBufferZn> ((int) reader->numChannels, (int) length, reader->sampleRate);
     reader->read (&buffer->audio, 0, (int) length, 0, true, true);
     return buffer;

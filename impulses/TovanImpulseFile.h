@@ -90,8 +90,8 @@ std::unique_ptr<juce::XmlElement> readImpulseFileHeader (juce::InputStream& stre
     byte; empty when the marker is missing or the data is malformed or too large. */
 juce::String decodeCompressedImpulseHeader (const juce::String& text);
 
-/** Reads a plain audio file with JUCE's basic formats; null when unreadable, empty or larger
-    than maxAudioDataBytes. */
+/** Reads a plain audio file with JUCE's basic formats; null when unreadable, empty or refused
+    by openAudioFileReader (not a regular file, or an implausible header). */
 std::unique_ptr<AudioSampleBufferZn> readAudioFileToBuffer (const juce::String& path);
 
 /** The first child of that tag, or a new one appended. */

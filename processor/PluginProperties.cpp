@@ -1,6 +1,8 @@
 #include "processor/PluginProperties.h"
 
-#include <string_view>
+#include "impulses/RegularFile.h"
+#include "impulses/UntrustedXml.h"
+
 #include <thread>
 
 namespace ZaVoz
@@ -8,67 +10,26 @@ namespace ZaVoz
 namespace
 {
 constexpr juce::int64 maxSettingsFileBytes = 4 * 1024 * 1024;
-constexpr int maxXmlDepth = 200;    // far above what the file holds, far below the parser's stack use
 
-/** Nesting depth of XML text, or -1 when it is not well-formed enough to tell. Works on the
-    raw bytes (markup is ASCII; UTF-8 never hides a '<' in a multi-byte character) and skips
-    comments, CDATA, processing instructions, declarations and quoted attribute values. */
-int measureXmlDepth (std::string_view text, int limit)
+// JUCE reads the settings file's document element from the first 8 KiB before it reads the
+// whole file.
+constexpr size_t juceXmlFilePrefixBytes = 8192;
+
+XmlTextLimits settingsFileLimits()
 {
-    size_t i = 0;
-    int depth = 0, deepest = 0;
+    XmlTextLimits limits;
+    limits.maxBytes = (size_t) maxSettingsFileBytes;
+    limits.rootStartTagWithinBytes = juceXmlFilePrefixBytes;
+    return limits;
+}
 
-    auto skipPast = [&] (std::string_view terminator) {
-        const auto end = text.find (terminator, i);
-        if (end == std::string_view::npos)
-            return false;
-        i = end + terminator.size();
-        return true;
-    };
-
-    while ((i = text.find ('<', i)) != std::string_view::npos)
-    {
-        const auto rest = text.substr (i);
-        if (rest.compare (0, 4, "<!--") == 0 || rest.compare (0, 9, "<![CDATA[") == 0
-            || rest.compare (0, 2, "<?") == 0 || rest.compare (0, 2, "<!") == 0)
-        {
-            const bool ok = rest.compare (0, 4, "<!--") == 0 ? skipPast ("-->")
-                          : rest.compare (0, 9, "<![CDATA[") == 0 ? skipPast ("]]>")
-                          : skipPast (">");
-            if (! ok)
-                return -1;
-            continue;
-        }
-
-        const bool closing = rest.size() > 1 && rest[1] == '/';
-        char previous = 0;
-        for (++i; i < text.size() && text[i] != '>'; ++i)
-        {
-            if (text[i] == '"' || text[i] == '\'')
-            {
-                const auto close = text.find (text[i], i + 1);
-                if (close == std::string_view::npos)
-                    return -1;
-                i = close;
-            }
-            previous = text[i];
-        }
-        if (i >= text.size())
-            return -1;
-        ++i;
-
-        if (closing)
-            --depth;
-        else if (previous != '/')
-            deepest = juce::jmax (deepest, ++depth);
-
-        if (depth < 0)
-            return -1;
-        if (deepest > limit)
-            return deepest;
-    }
-
-    return deepest;
+// A stored value as JUCE re-serialises it can be longer than its text in the file (characters
+// outside ASCII become character references).
+XmlTextLimits settingsValueLimits()
+{
+    XmlTextLimits limits;
+    limits.maxBytes = 4 * (size_t) maxSettingsFileBytes;
+    return limits;
 }
 
 juce::SpinLock defaultRootLock;
@@ -110,8 +71,8 @@ juce::String PluginProperties::checkSettingsFile (const juce::File& settingsFile
 {
     if (! settingsFile.exists())
         return {};
-    if (! settingsFile.existsAsFile())
-        return "the settings path is not a file";
+    if (! isRegularFile (settingsFile))
+        return "the settings path is not a regular file";
     if (settingsFile.getSize() > maxSettingsFileBytes)
         return "the settings file is larger than " + juce::String (maxSettingsFileBytes) + " bytes";
 
@@ -119,16 +80,35 @@ juce::String PluginProperties::checkSettingsFile (const juce::File& settingsFile
     if (! settingsFile.loadFileAsData (bytes))
         return "the settings file cannot be read";
 
-    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    const auto firstMark = text.find_first_not_of (" \t\r\n\xEF\xBB\xBF");    // white space, UTF-8 mark
-    if (firstMark == std::string_view::npos || text[firstMark] != '<')
-        return "the settings file is not XML";
+    juce::String reason;
+    const auto xml = UntrustedXml::parse (bytes.getData(), bytes.getSize(), settingsFileLimits(), &reason);
+    if (xml == nullptr)
+        return "the settings file is not plain well-formed XML: " + (reason.isNotEmpty() ? reason : "no document element");
 
-    const int depth = measureXmlDepth (text, maxXmlDepth);
-    if (depth < 0)
-        return "the settings file is not well-formed XML";
-    if (depth > maxXmlDepth)
-        return "the settings file is nested more than " + juce::String (maxXmlDepth) + " levels deep";
+    // Anything else JUCE would load as no settings at all and then overwrite.
+    if (! xml->hasTagName ("PROPERTIES"))
+        return "the settings file's document element is not PROPERTIES";
+
+    // When it saves, JUCE parses every value again to see whether it holds XML, so a value that
+    // could send its parser astray would hang or crash the save. Each value is taken as JUCE's
+    // loader takes it; one that JUCE's parser would look into must pass as XML too.
+    for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (e->getStringAttribute ("name").isEmpty())
+            continue;
+
+        const auto value = e->getFirstChildElement() != nullptr
+                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : e->getStringAttribute ("val");
+
+        if (value.trimStart().startsWithChar ('<'))
+        {
+            const auto valueReason = UntrustedXml::check (value, settingsValueLimits());
+            if (valueReason.isNotEmpty())
+                return "the settings value \"" + e->getStringAttribute ("name") + "\" is not plain well-formed XML: " + valueReason;
+        }
+    }
+
     return {};
 }
 

@@ -12,8 +12,10 @@ namespace ZaVoz
     "<folder>/<application>/", named "<application>.settings". Keys are compared without regard
     to case; changes are saved 100 ms after they are made and when the object is deleted.
 
-    The file comes from outside: one that is too large, not XML or nested too deeply is not
-    parsed at all. The object then starts empty, keeps its changes in memory only and never
+    The file comes from outside: one that is not a regular file, too large, not plain
+    well-formed XML (UntrustedXml), not a PROPERTIES document, or holding a value that JUCE would
+    re-parse as XML when saving and that is not plain well-formed XML either, is not handed to
+    JUCE at all. The object then starts empty, keeps its changes in memory only and never
     overwrites the file it could not read (getLoadError says why). */
 class PluginProperties
 {
@@ -50,7 +52,8 @@ public:
     static juce::File findSettingsFile (const juce::File& root, const juce::String& applicationName,
                                         const juce::String& folderName);
 
-    /** Empty when the file may be handed to JUCE's XML reader; otherwise the reason it may not. */
+    /** Empty when the file may be handed to JUCE's properties reader (or does not exist);
+        otherwise the reason it may not. */
     static juce::String checkSettingsFile (const juce::File& settingsFile);
 
 private:

@@ -273,7 +273,7 @@ public:
     static juce::String factoryPresetFolderName() { return "Factory Presets"; }
 
     /** Restores a preset file (no permanent data), suspended with fades. False, with the
-        processor untouched and not suspended, when the path names no file or the file holds no
+        processor untouched and not suspended, when the path names no regular file or the file holds no
         valid state block. */
     bool loadPresetFile (juce::File file);
 

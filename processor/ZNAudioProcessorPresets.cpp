@@ -6,6 +6,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include "impulses/RegularFile.h"
 #include "processor/PluginProperties.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 
@@ -105,7 +106,7 @@ juce::String ZNAudioProcessor::getPresetFilePattern() const
 
 bool ZNAudioProcessor::loadPresetFile (juce::File file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
         return false;
 
     juce::MemoryBlock bytes;

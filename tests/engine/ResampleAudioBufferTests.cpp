@@ -149,3 +149,19 @@ TEST (ResampleAudioBuffer, clearedSourceGivesSilence)
     EXPECT_EQ (result->getNumSamples(), 500);
     EXPECT_EQ (result->getMagnitude (0, 500), 0.0f);
 }
+
+TEST (ResampleAudioBuffer, resultBeyondTheMemoryRuleGivesNullBeforeAllocating)
+{
+    // 44,000 samples said to be at 1 Hz: 2.1 G samples at 48 kHz.
+    juce::AudioBuffer<float> source (1, 44000);
+    source.clear();
+    EXPECT_EQ (resample (source, 1.0, 48000.0), nullptr);
+
+    // Four channels of a length one channel could have.
+    juce::AudioBuffer<float> wide (4, 1000);
+    wide.clear();
+    EXPECT_EQ (resample (wide, 1000.0, 1000.0 * (double) (maxAudioDataBytes / 4 / 1000 / 2)), nullptr);
+    juce::AudioBuffer<float> tiny (1, 10);
+    tiny.clear();
+    EXPECT_NE (resample (tiny, 1000.0, 48000.0), nullptr);
+}

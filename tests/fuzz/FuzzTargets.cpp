@@ -64,16 +64,6 @@ int mp3 (const std::uint8_t* data, size_t size)
     return 0;
 }
 
-const std::vector<Target>& allTargets()
-{
-    static const std::vector<Target> targets {
-        { "valueTree", &valueTree },
-        { "legacyImpulse", &legacyImpulse },
-        { "mp3", &mp3 },
-    };
-    return targets;
-}
-
 //==============================================================================
 namespace
 {

@@ -7,11 +7,28 @@
 
 #include <iostream>
 
+namespace ZEP2Fuzz
+{
+const std::vector<Target>& allTargets()
+{
+    static const std::vector<Target> targets {
+        { "valueTree", &valueTree },
+        { "legacyImpulse", &legacyImpulse },
+        { "mp3", &mp3 },
+        { "settingsFile", &settingsFile },
+        { "skinAppearance", &skinAppearance },
+        { "impulseFile", &impulseFile },
+    };
+    return targets;
+}
+}
+
 int main (int argc, char** argv)
 {
     if (argc == 4 && juce::String (argv[1]) == "--make-seeds")
     {
-        const bool ok = ZEP2Fuzz::makeSeeds (juce::File (argv[2]), juce::File (argv[3]));
+        const bool ok = ZEP2Fuzz::makeSeeds (juce::File (argv[2]), juce::File (argv[3]))
+                        && ZEP2Fuzz::makeLibrarySeeds (juce::File (argv[2]), juce::File (argv[3]));
         return ok ? 0 : 1;
     }
 

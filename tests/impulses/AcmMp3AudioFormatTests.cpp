@@ -116,10 +116,16 @@ TEST (AcmMp3AudioFormat, readersShareAnEntryUntilTheFileChanges)
     ASSERT_NE (b, nullptr);
     EXPECT_EQ (store.getNumEntries(), before + 1);
 
-    copy.getFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
-    auto c = openReader (copy.getFile());
-    ASSERT_NE (c, nullptr);
-    EXPECT_EQ (store.getNumEntries(), before + 2);
+    // A changed file gets an entry of its own, which replaces the old one in the store (the
+    // readers of the old version keep theirs): however often a file changes, it has one entry.
+    decltype (a) c;
+    for (int hours = 1; hours <= 3; ++hours)
+    {
+        copy.getFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (hours));
+        c = openReader (copy.getFile());
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (store.getNumEntries(), before + 1);
+    }
 
     // Interleaved readers of one entry still see their own positions.
     const auto fromA = readInts (*a, 1, 2000, 64);

@@ -2,9 +2,19 @@
 #include "impulses/BuiltInImpulse.h"
 
 #include "support/MessageLoop.h"
+#include "tests/impulses/CraftedImpulseFiles.h"
 #include "tests/impulses/ImpulseTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace ZaVoz;
 using Callbacks = juce::Array<FileAccessCallback*>;
@@ -259,6 +269,141 @@ TEST (AudioFileArrangement, itemProblemsAreReportedAndLeaveTheirChannelSilent)
     EXPECT_TRUE (error.contains ("No files found at:\n")) << error;
     EXPECT_TRUE (error.contains ("Could not open file:" + f.library.getChildFile ("junk.wav").getFullPathName())) << error;
 }
+
+// A file's header is a claim: each of these once made the render allocate gigabytes or hundreds
+// of megabytes (a 1 Hz rate resampled to 48 kHz, or a length the file cannot hold).
+TEST (AudioFileArrangement, filesClaimingMoreThanTheyHoldAreRefused)
+{
+    Folders f;
+    ImpulseTest::Library library ("x", {});
+    library.folder = f.library.getFullPathName();
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "rate-1hz.wav", CraftedImpulseFiles::wavAtOneHertz() },
+        { "one-gigabyte-claimed.wav", CraftedImpulseFiles::wavClaimingOneGigabyte() },
+        { "frames-claimed.aiff", CraftedImpulseFiles::aiffClaimingMoreFrames() },
+        { "samples-claimed.flac", CraftedImpulseFiles::flacClaimingMoreSamples() },
+        { "rate-1.tovan3", ImpulseTest::makeImpulseTreeData (ImpulseTest::makeImpulse (1, 1000, 4), 1.0) },
+        { "rate-1.tovan", CraftedImpulseFiles::legacyImpulse ("1", 1000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = f.library.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        AudioFileArrangement arrangement (Callbacks { &library });
+        arrangement.addItem ({ MultiPlatformFileLocation ("", c.name, &library), 0 });
+        arrangement.addItem ({ MultiPlatformFileLocation ("", "a.wav", &library), 0 });
+
+        juce::String error;
+        std::unique_ptr<AudioSampleBufferZn> rendered (arrangement.renderToBuffer (48000.0, error));
+        ASSERT_NE (rendered, nullptr);
+        EXPECT_EQ (rendered->getNumSamples(), 300);    // a.wav's
+        EXPECT_EQ (rendered->audio.getMagnitude (0, 0, 300), 0.0f);
+        EXPECT_TRUE (error.contains ("Could not open file:" + file.getFullPathName())) << error;
+    }
+
+    // The same kinds of file with a plausible rate render.
+    const auto legacy = CraftedImpulseFiles::legacyImpulse ("44100", 1000);
+    ASSERT_TRUE (f.library.getChildFile ("plausible.tovan").replaceWithData (legacy.getData(), legacy.getSize()));
+    AudioFileArrangement arrangement (Callbacks { &library });
+    arrangement.addItem ({ MultiPlatformFileLocation ("", "plausible.tovan", &library), 0 });
+    juce::String error;
+    std::unique_ptr<AudioSampleBufferZn> rendered (arrangement.renderToBuffer (48000.0, error));
+    ASSERT_NE (rendered, nullptr);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (rendered->getNumSamples(), 1088);   // 1000 * 48000 / 44100
+}
+
+// The impulse-file fuzz seeds: a file of every kind the readers know renders, the crafted ones
+// are refused. Named "<kind>-..." or "bad-<kind>-...".
+TEST (AudioFileArrangement, fuzzSeedsOfEveryFileKindRenderOrAreRefused)
+{
+    const auto seeds = juce::File (ZEP2_TEST_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/impulseFile")
+                           .findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (seeds.isEmpty());
+
+    Folders f;
+    ImpulseTest::Library library ("x", {});
+    library.folder = f.library.getFullPathName();
+    int rendered = 0, refused = 0;
+
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE (seed.getFileName());
+        const bool bad = seed.getFileName().startsWith ("bad-");
+        const auto kind = seed.getFileName().fromFirstOccurrenceOf (bad ? "bad-" : "", false, false).upToFirstOccurrenceOf ("-", false, false);
+        const auto file = f.library.getChildFile (seed.getFileName() + "." + kind);
+        ASSERT_TRUE (seed.copyFileTo (file));
+
+        AudioFileArrangement arrangement (Callbacks { &library });
+        arrangement.addItem ({ MultiPlatformFileLocation (file.getFullPathName(), {}, &library), 0 });
+        juce::String error;
+        std::unique_ptr<AudioSampleBufferZn> result (arrangement.renderToBuffer (48000.0, error));
+        ASSERT_NE (result, nullptr);
+
+        if (bad)
+        {
+            EXPECT_TRUE (error.contains ("Could not open file:")) << error;
+            ++refused;
+        }
+        else
+        {
+            EXPECT_TRUE (error.isEmpty()) << error;
+            EXPECT_GT (result->audio.getMagnitude (0, 0, result->getNumSamples()), 0.0f);
+            ++rendered;
+        }
+    }
+
+    EXPECT_GE (rendered, 7);   // WAV, AIFF, FLAC, Ogg, MP3, legacy and impulse tree files
+    EXPECT_GE (refused, 5);
+}
+
+#if ! JUCE_WINDOWS
+// Opening a FIFO for reading waits for a writer: the render held the main-data lock for ever.
+TEST (AudioFileArrangement, itemsNamingAFifoDoNotBlockTheRender)
+{
+    Folders f;
+    ImpulseTest::Library library ("x", {});
+    library.folder = f.library.getFullPathName();
+    AudioFileArrangement arrangement (Callbacks { &library });
+
+    juce::StringArray fifos;
+    for (const auto* name : { "fifo.wav", "fifo.tovan", "fifo.tovan3" })
+    {
+        fifos.add (f.library.getChildFile (name).getFullPathName());
+        ASSERT_EQ (mkfifo (fifos.strings.getLast().toRawUTF8(), 0600), 0);
+        arrangement.addItem ({ MultiPlatformFileLocation ("", name, &library), 0 });
+    }
+
+    std::atomic<bool> done { false };
+    juce::String error;
+    std::thread render ([&] {
+        std::unique_ptr<AudioSampleBufferZn> rendered (arrangement.renderToBuffer (48000.0, error));
+        done = true;
+    });
+
+    for (int i = 0; i < 1000 && ! done; ++i)
+        juce::Thread::sleep (10);
+
+    const bool blocked = ! done;
+
+    // Release a blocked reader (a writer that opens and closes gives it an end of file).
+    while (! done)
+        for (const auto& path : fifos)
+            if (const int fd = open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                close (fd);
+
+    render.join();
+    EXPECT_FALSE (blocked);
+
+    for (const auto& path : fifos)
+        EXPECT_TRUE (error.contains ("Could not open file:" + path)) << error;
+}
+#endif
 
 TEST (AudioFileArrangement, storedTrackNumbersOutsideTheIntRangeAreRefused)
 {

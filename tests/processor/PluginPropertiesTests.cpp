@@ -3,6 +3,10 @@
 
 #include "processor/PluginProperties.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace ZaVoz;
 
 namespace
@@ -101,12 +105,36 @@ TEST (PluginProperties, unreadableFilesStartEmptyAndAreNeverOverwritten)
     binary.write ("PROP", 4);
     binary.writeInt (0x7fffffff);    // a count the binary reader would loop over
 
+    auto text = [] (const std::string& s) { return juce::MemoryBlock (s.data(), s.size()); };
+
+    // JUCE reads the document element from the file's first 8 KiB first: a character cut there
+    // inside a comment it walks through would take it past the end of what it read.
+    const auto cutCharacter = "<!--" + std::string (8187, 'x') + "\xe2\x82\xac--><PROPERTIES/>";
+
     struct Case { const char* name; juce::MemoryBlock bytes; };
     const Case cases[] = {
         { "deep nesting", juce::MemoryBlock (deep.data(), deep.size()) },
         { "binary form", binary.getMemoryBlock() },
         { "not XML", juce::MemoryBlock ("ScaleFactor=2", 13) },
         { "unterminated tag", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"x", 26) },
+        // Damaged files that hung or crashed JUCE's parser while the plug-in was created.
+        { "processing instruction in content (endless loop)", text ("<PROPERTIES>=<?-\"?>=\n") },
+        { "invalid UTF-8 lead byte (over-read)", text ("<PROPERTIES>E\xff") },
+        { "invalid UTF-8 after a bare declaration (over-read)", text ("<?<?xml>\xff") },
+        { "recursive entity (stack overflow)",
+          text ("<!DOCTYPE x [<!ENTITY a \"&xa;\">]><PROPERTIES><VALUE name=\"k\" val=\"&a;\"/></PROPERTIES>") },
+        { "character cut at 8 KiB", text (cutCharacter) },
+        // JUCE parses every value again when it saves: these would hang or crash the save.
+        { "looping value", text ("<PROPERTIES><VALUE name=\"ScaleFactor\" val=\"&lt;PROPERTIES&gt;=&lt;?-&quot;?&gt;=&#10;\"/></PROPERTIES>") },
+        { "recursive appearance value",
+          text ("<PROPERTIES><VALUE name=\"Appearance\" val=\"&lt;!DOCTYPE x [&lt;!ENTITY a &quot;&amp;xa;&quot;&gt;]&gt;"
+                "&lt;CurrentState a=&quot;&amp;a;&quot;/&gt;\"/></PROPERTIES>") },
+        // JUCE's loader writes each stored XML value out on one line, through a null line ending
+        // when an element follows text (found by fuzzing).
+        { "text before an element in a stored value",
+          text ("<PROPERTIES><VALUE name=\"Appearance\"><CurrentState><Skin>t<c/></Skin></CurrentState></VALUE></PROPERTIES>") },
+        // JUCE would load nothing from it and then write over it.
+        { "other document element", text ("<SETTINGS><VALUE name=\"ScaleFactor\" val=\"2\"/></SETTINGS>") },
     };
 
     for (const auto& c : cases)
@@ -129,3 +157,37 @@ TEST (PluginProperties, unreadableFilesStartEmptyAndAreNeverOverwritten)
         EXPECT_EQ (after, c.bytes);
     }
 }
+
+TEST (PluginProperties, whatItWritesItReadsAgain)
+{
+    const juce::String values[] = {
+        "1.5", "a & b < c > \"d\" 'e'", juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x98\x80") + juce::String::charToString (1),
+        "<CurrentState><Presets lastPresetSelected=\"&lt;x&gt;\"><Skin name=\"A &amp; B\"/></Presets></CurrentState>",
+        "x<y", "  spaced  ",
+    };
+
+    TempRoot root;
+    {
+        PluginProperties props ("ZEP2 Processor", "Velmora", root.folder);
+        for (int i = 0; i < juce::numElementsInArray (values); ++i)
+            props.setValue ("Key" + juce::String (i), values[i]);
+    }
+
+    PluginProperties props ("ZEP2 Processor", "Velmora", root.folder);
+    EXPECT_EQ (props.getLoadError(), "");
+    for (int i = 0; i < juce::numElementsInArray (values); ++i)
+        EXPECT_EQ (props.getValue ("Key" + juce::String (i), {}), values[i]) << i;
+}
+
+#if ! JUCE_WINDOWS
+TEST (PluginProperties, aFifoInPlaceOfTheFileIsNeverOpened)
+{
+    TempRoot root;
+    ASSERT_TRUE (root.nested().getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (mkfifo (root.nested().getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening it for reading would wait for a writer for ever.
+    PluginProperties props ("ZEP2 Processor", "Velmora", root.folder);
+    EXPECT_EQ (props.getLoadError(), "the settings path is not a regular file");
+}
+#endif

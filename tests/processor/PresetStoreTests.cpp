@@ -4,6 +4,10 @@
 
 #include "processor/StateTestProduct.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using TestSupport::StateTestProduct;
 
 namespace
@@ -121,10 +125,16 @@ TEST_F (PresetStoreTest, loadingAPresetFileRestoresItWithoutThePermanentData)
     EXPECT_EQ (p->editorSize.getInt ("GuiWidth", 0), 900);
     EXPECT_FALSE (p->isSuspended());
 
-    // Paths that name no file leave the processor as it is.
+    // Paths that name no regular file leave the processor as it is (reading a FIFO would wait
+    // for a writer for ever).
     p->productValue = 2;
     const int restores = p->restoreCount;
-    for (const auto& path : { juce::File(), folder, folder.getChildFile ("Missing.TestPreset") })
+    juce::Array<juce::File> paths { juce::File(), folder, folder.getChildFile ("Missing.TestPreset") };
+   #if ! JUCE_WINDOWS
+    paths.add (folder.getChildFile ("Fifo.TestPreset"));
+    ASSERT_EQ (mkfifo (paths.getLast().getFullPathName().toRawUTF8(), 0600), 0);
+   #endif
+    for (const auto& path : paths)
     {
         SCOPED_TRACE (path.getFullPathName());
         EXPECT_FALSE (p->loadPresetFile (path));

@@ -159,3 +159,37 @@ TEST_F (ProductFixture, monoInputFeedsBothOutputsAndTheLimiterHoldsFullScale)
     EXPECT_LE (std::max (peak[0], peak[1]), 1.0f + 1e-6f);
     EXPECT_TRUE (processor.isLimiterActive (0) || processor.isLimiterActive (1));
 }
+
+TEST_F (ProductFixture, damagedSettingsFileNeitherHangsNorCrashesCreationAndIsKept)
+{
+    // Each of these hung or crashed the plug-in while it was created (that is, in every host's
+    // plug-in scan), through JUCE's XML parser.
+    const std::string appearance = "<PROPERTIES><VALUE name=\"ScaleFactor\" val=\"1.5\"/><VALUE name=\"Appearance\" val=\"";
+    const std::string texts[] = {
+        "<PROPERTIES>=<?-\"?>=\n",
+        "<PROPERTIES>E\xff",
+        "<?<?xml>\xff",
+        "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><PROPERTIES><VALUE name=\"k\" val=\"&a;\"/></PROPERTIES>",
+        appearance + "&lt;PROPERTIES&gt;=&lt;?-&quot;?&gt;=&#10;\"/></PROPERTIES>",
+        appearance + "&lt;!DOCTYPE x [&lt;!ENTITY a &quot;&amp;xa;&quot;&gt;]&gt;&lt;CurrentState a=&quot;&amp;a;&quot;/&gt;\"/></PROPERTIES>",
+    };
+
+    const auto settings = root.getChildFile ("Velmora/ZEP2 Processor/ZEP2 Processor.settings");
+    ASSERT_TRUE (settings.create().wasOk());
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (settings.replaceWithData (text.data(), text.size()));
+        {
+            ZEP2AudioProcessor processor;
+            processor.prepareToPlay (48000.0, 256);
+            EXPECT_TRUE (processor.getMainData().getKernelStatus());
+        }
+
+        // Never overwritten, not even by the appearance saved when the processor went.
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settings.loadFileAsData (after));
+        EXPECT_EQ (after, juce::MemoryBlock (text.data(), text.size()));
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "ui/skins/SkinColourIds.h"
 
+#include "impulses/UntrustedXml.h"
+
 namespace ZaVoz
 {
 namespace
@@ -23,76 +25,14 @@ const juce::Identifier wasChangedProperty ("wasChanged");
 const char* const standardSkinPresetName = "_Standard_";
 constexpr int repaintDelayMs = 500;
 
-// A real appearance nests five levels; anything deeper than this is not one of ours. The XML
-// reader and the tree conversion recurse per level, so a crafted settings value nesting thousands
-// of elements would otherwise exhaust the message thread's stack.
-constexpr int maxXmlNesting = 64;
-
-/** Conservative scan of an XML text's element nesting, before the recursive parser sees it.
-    Comments, CDATA, processing instructions and quoted attribute values are skipped; a text that
-    ends early is left to the parser to reject. */
-bool xmlNestingWithin (const juce::String& text, int maxDepth)
+// Skin texts and the stored appearance are untrusted text (the appearance comes from the
+// settings file). A real appearance nests five levels and holds some hundred colours per preset.
+XmlTextLimits skinTextLimits()
 {
-    auto skipPast = [] (juce::String::CharPointerType p, const char* terminator)
-    {
-        const auto found = p.indexOf (juce::CharPointer_UTF8 (terminator));
-        if (found < 0)
-            return juce::String::CharPointerType (juce::CharPointer_UTF8 (""));
-        return p + (found + (int) std::strlen (terminator));
-    };
-
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_UTF8 ("<!--"), 4) == 0)
-            p = skipPast (p, "-->");
-        else if (p.compareUpTo (juce::CharPointer_UTF8 ("<![CDATA["), 9) == 0)
-            p = skipPast (p, "]]>");
-        else if (p[1] == '?' || p[1] == '!')
-            p = skipPast (p, ">");
-        else if (p[1] == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p, ">");
-        }
-        else
-        {
-            // An opening tag: find its end outside quoted values, and whether it closes itself.
-            juce::juce_wchar quote = 0, previous = 0;
-            ++p;
-            while (! p.isEmpty())
-            {
-                const auto c = *p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-                previous = c;
-                ++p;
-            }
-
-            if (p.isEmpty())
-                return true;
-
-            ++p;
-            if (previous != '/' && ++depth > maxDepth)
-                return false;
-        }
-    }
-    return true;
+    XmlTextLimits limits;
+    limits.maxBytes = 16 * 1024 * 1024;
+    limits.maxDepth = 16;
+    return limits;
 }
 
 juce::ValueTree findChildNamed (const juce::ValueTree& presets, const juce::String& name)
@@ -370,7 +310,7 @@ void SkinDb::SkinStoreInternal::applySkinTree (const juce::ValueTree& skinTree, 
 bool SkinDb::SkinStoreInternal::addFactorySkin (const SkinDescriptor& descriptor, const juce::String& name,
                                                 const juce::String& skinText)
 {
-    auto xml = xmlNestingWithin (skinText, maxXmlNesting) ? juce::parseXML (skinText) : nullptr;
+    auto xml = UntrustedXml::parse (skinText, skinTextLimits());
     if (xml == nullptr)
         return false;
 
@@ -430,12 +370,8 @@ void SkinDb::SkinStoreInternal::loadAppearance (const SkinDescriptor& descriptor
         return;
     loadedAppearances.add (typeName);
 
-    // The value is untrusted text: too deep a nesting or a parse failure restores nothing.
-    const auto text = properties.getValue (descriptor.getPropertyKey());
-    if (! xmlNestingWithin (text, maxXmlNesting))
-        return;
-
-    if (auto xml = juce::parseXML (text))
+    // Untrusted text: one the XML gate refuses restores nothing.
+    if (auto xml = UntrustedXml::parse (properties.getValue (descriptor.getPropertyKey()), skinTextLimits()))
         restoreAppearance (descriptor, juce::ValueTree::fromXml (*xml));
 }
 

@@ -102,8 +102,8 @@ public:
         void applySkinTree (const juce::ValueTree& skinTree, bool asDefaults);
         /** The skin text's colours become the default colours; no preset remains. */
         void installStandardSkin (const SkinDescriptor& descriptor, const juce::String& skinText);
-        /** Stores a skin text as factory preset. Returns false (storing nothing) for a text that is
-            not an XML document. */
+        /** Stores a skin text as factory preset. Returns false (storing nothing) for a text that
+            the XML gate (UntrustedXml) refuses or that holds no document element. */
         bool addFactorySkin (const SkinDescriptor& descriptor, const juce::String& name, const juce::String& skinText);
         void loadSkinPreset (const SkinDescriptor& descriptor, const juce::String& name, bool asDefaults);
         void removeSkinPreset (const SkinDescriptor& descriptor, const juce::String& name);
@@ -111,7 +111,8 @@ public:
         void resetToDefaultColours (const SkinDescriptor& descriptor);
 
         // Appearance in the properties file ----------------------------------------------------
-        /** Reads the stored appearance, once per skin type and database life. */
+        /** Reads the stored appearance, once per skin type and database life. The value is
+            untrusted: one the XML gate (UntrustedXml) refuses restores nothing. */
         void loadAppearance (const SkinDescriptor& descriptor, juce::PropertySet& properties);
         void saveAppearance (const SkinDescriptor& descriptor, juce::PropertySet& properties);
         /** Merges an appearance: user presets come back (stored factory presets are dropped), then

@@ -444,6 +444,10 @@ TEST (SkinDb, untrustedAppearanceRestoresNothing)
         "<CurrentState><Presets><Skin name=\"X\">",           // cut short
         "<CurrentState>" + deep,                               // nesting beyond any real appearance
         "<CurrentState><Skin><Colours><c id=\"\" colour=\"zz\" group=\"\"/></Colours></Skin></CurrentState>",
+        // JUCE's parser looped for ever on this one, and overflowed its stack on the next.
+        "<PROPERTIES>=<?-\"?>=\n",
+        "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><CurrentState><Presets><Skin name=\"&a;\"/></Presets></CurrentState>",
+        "<CurrentState><Presets><Skin name=\"&#xD800;\"/></Presets></CurrentState>",
     };
 
     for (const auto& value : values)
