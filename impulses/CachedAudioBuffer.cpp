@@ -1,26 +1,15 @@
 #include "impulses/CachedAudioBuffer.h"
 
 #include "impulses/CachedAudioViews.h"
-
-#include <filesystem>
-#include <system_error>
+#include "impulses/RegularFile.h"
 
 namespace ZaVoz
 {
 
-bool isRegularFileForCachedAudio (const juce::String& path)
-{
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
-
-    std::error_code error;
-    const auto status = std::filesystem::status (std::filesystem::u8path (path.toStdString()), error);
-    return ! error && std::filesystem::is_regular_file (status);
-}
-
 std::unique_ptr<AudioSliceReader> openCachedAudioReader (const juce::String& path, int sliceSize)
 {
-    if (! isRegularFileForCachedAudio (path))
+    // Relative paths would resolve against the host's working folder.
+    if (! juce::File::isAbsolutePath (path) || ! isRegularFile (juce::File (path)))
         return {};
 
     auto reader = std::make_unique<AudioSliceReader> (path, sliceSize);

@@ -21,12 +21,8 @@ namespace ZaVoz
 {
 class CachedAudioPartView;
 
-// TODO(merge): fold into the impulse readers' "open only regular files" helper.
-/** True when the path names an existing regular file (symbolic links followed): devices, pipes
-    and folders are never opened, since reading one can block or never end. */
-bool isRegularFileForCachedAudio (const juce::String& path);
-
-/** An AudioSliceReader for the file, or null when the path is not a regular file or no format
+/** An AudioSliceReader for the file, or null when the path is not an absolute path to a regular
+    file (devices and pipes can block whoever reads them) or no format
     reads it within AudioSliceReader's bounds. Never the audio thread. */
 std::unique_ptr<AudioSliceReader> openCachedAudioReader (const juce::String& path, int sliceSize);
 

@@ -1,10 +1,10 @@
 #include "impulses/FileTreeBrowser.h"
 
+#include "impulses/RegularFile.h"
 #include "ui/skins/SkinColourIds.h"
 
 #if ! JUCE_WINDOWS
  #include <cstdlib>
- #include <sys/stat.h>
 #endif
 
 namespace ZaVoz
@@ -114,23 +114,13 @@ FileTreeListingFilter::FileTreeListingFilter (const juce::String& fileWildcardPa
 
 bool FileTreeListingFilter::isFileSuitable (const juce::File& file) const
 {
+    // Only regular files (links followed): a listed pipe or device would block whoever opens it.
     return juce::WildcardFileFilter::isFileSuitable (file) && isRegularFile (file);
 }
 
 bool FileTreeListingFilter::isDirectorySuitable (const juce::File& file) const
 {
     return juce::WildcardFileFilter::isDirectorySuitable (file) && ! leadsIntoCycle (file);
-}
-
-bool FileTreeListingFilter::isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    // stat follows links; existsAsFile would also take a pipe, which blocks whoever opens it.
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
 }
 
 bool FileTreeListingFilter::leadsIntoCycle (const juce::File& directory)

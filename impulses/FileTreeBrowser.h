@@ -32,10 +32,6 @@ public:
     bool isFileSuitable (const juce::File& file) const override;
     bool isDirectorySuitable (const juce::File& file) const override;
 
-    /** True for a regular file, or a symbolic link to one. */
-    // TODO(merge): fold into the regular-file check of impulses/ that the file readers use.
-    static bool isRegularFile (const juce::File& file);
-
     /** True when the folder is a symbolic link whose target holds (or is) a folder on the link's
         own path: its parent, that one's parent and so on up to the file-system root, each taken
         with its links resolved. Opening such a folder would show the same folders again and

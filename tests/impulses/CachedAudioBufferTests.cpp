@@ -231,9 +231,10 @@ TEST (CachedAudioBuffer, onlyReadableRegularFilesMakeParts)
     folder.deleteRecursively();
 }
 
-TEST (CachedAudioBuffer, aHeaderClaimingHugeLengthMakesBoundedPartsAndAllocatesNothingUpFront)
+TEST (CachedAudioBuffer, aHugeFileMakesBoundedPartsAndAllocatesNothingUpFront)
 {
-    // A 44-byte mono float WAV claiming 200,000,000 samples (800 MB, within the reader's bound).
+    // A mono float WAV of 200,000,000 samples (800 MB, within the reader's bound), written
+    // sparse: only its header and last byte take room on the disk.
     juce::TemporaryFile liar (".wav");
     {
         juce::MemoryOutputStream out;
@@ -242,6 +243,15 @@ TEST (CachedAudioBuffer, aHeaderClaimingHugeLengthMakesBoundedPartsAndAllocatesN
         out.writeInt (48000); out.writeInt (48000 * 4); out.writeShort (4); out.writeShort (32);
         out.write ("data", 4); out.writeInt (800000000);
         liar.getFile().replaceWithData (out.getData(), out.getDataSize());
+
+        // The readers refuse a header that claims more samples than the file holds.
+        CachedAudioStats refusedStats;
+        EXPECT_FALSE (CachedAudioBuffer (liar.getFile().getFullPathName(), 1, refusedStats).isOk());
+
+        juce::FileOutputStream grow (liar.getFile());
+        ASSERT_TRUE (grow.openedOk());
+        ASSERT_TRUE (grow.setPosition (44 + 800000000 - 1));
+        grow.writeByte (0);
     }
 
     CachedAudioStats stats;
@@ -252,7 +262,7 @@ TEST (CachedAudioBuffer, aHeaderClaimingHugeLengthMakesBoundedPartsAndAllocatesN
     EXPECT_EQ (buffer.getPartLength(), (200000000 + CachedAudioBuffer::maxParts - 1) / CachedAudioBuffer::maxParts);
     EXPECT_EQ (stats.bytesInMemory.load(), 0);
 
-    // A part past the real end of the file loads as silence.
+    // A part of the (zero-filled) file loads as silence.
     auto reader = openCachedAudioReader (buffer.getPath(), 4096);
     ASSERT_NE (reader, nullptr);
     auto* part = buffer.getPart (5);
