@@ -203,7 +203,9 @@ public:
     int getNumPendingJobs() const noexcept;
 
     /** Counted suspension: only the first suspend (and the last resume) changes JUCE's suspended
-        flag, fading out before (and in after) when asked and called on the message thread. */
+        flag, fading out before (and in after) when asked and called on the message thread.
+        Whenever the output was faded out, the resume that ends the suspension brings the level
+        back, whichever thread it runs on and whether or not it asked for a fade. */
     void suspendProcessingFaded (bool fade);
     void resumeProcessingFaded (bool fade);
     int getSuspendCount() const;
@@ -444,6 +446,7 @@ private:
     juce::ChangeBroadcaster preparedBroadcaster;
     mutable juce::CriticalSection suspendLock;
     int suspendCount = 0;                                 // under suspendLock
+    bool fadedOutWhileSuspended = false;                  // under suspendLock: the output was faded to 0 since the count left 0
     juce::SharedResourcePointer<Shared> shared;           // process-wide open-editor count
     juce::ChangeBroadcaster openGLPreferenceBroadcaster;
 
