@@ -159,3 +159,35 @@ TEST_F (ProductFixture, monoInputFeedsBothOutputsAndTheLimiterHoldsFullScale)
     EXPECT_LE (std::max (peak[0], peak[1]), 1.0f + 1e-6f);
     EXPECT_TRUE (processor.isLimiterActive (0) || processor.isLimiterActive (1));
 }
+
+TEST_F (ProductFixture, limiterLampGoesOutOverBlocksThatCameBackCleared)
+{
+    ZEP2AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto runHot = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 8.0f * std::sin (0.05f * (float) i)); // +18 dBFS
+        processor.processBlock (buffer, midi);
+    };
+
+    for (int b = 0; b < 20; ++b)
+        runHot();
+    ASSERT_TRUE (processor.isLimiterActive (0));
+
+    // No current kernel: the kernel processor hands back cleared blocks from now on.
+    processor.getMainData().getKernelProcessor().clearKernels();
+
+    for (int b = 0; b < 47; ++b) // half a second: any envelope below 100 ends below 1
+    {
+        runHot();
+        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    }
+
+    EXPECT_FALSE (processor.isLimiterActive (0));
+    EXPECT_FALSE (processor.isLimiterActive (1));
+}
