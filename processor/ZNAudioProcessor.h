@@ -13,6 +13,7 @@
 #include "processor/FactoryPresetList.h"
 #include "processor/FileAccessCallback.h"
 #include "processor/MultiChannelAudioFifo.h"
+#include "processor/OpenEditorCount.h"
 #include "processor/OverSamplingConfiguration.h"
 #include "processor/OversamplingManager.h"
 #include "processor/ProcessObjectPools.h"
@@ -99,10 +100,7 @@ public:
     };
 
     /** Process-wide: the number of editors open in the whole process. */
-    struct Shared
-    {
-        std::atomic<int> openEditors { 0 };
-    };
+    using Shared = OpenEditorCount;
 
     //==============================================================================
     ZNAudioProcessor (const BusesProperties& buses, double overSamplingCutOffNyquist,
