@@ -31,8 +31,9 @@ class PresetIndepenentState;
     send and the oversampling configuration. The sound itself comes from the product through the
     product hooks (`processBlockInternal`, `prepareInternal`, ...).
 
-    Locks, in the order they may be nested: `suspendLock`, then JUCE's callback lock; `setupLock`,
-    then the callback lock. The audio thread takes only the callback lock (held by the plug-in
+    Locks, in the order they may be nested: `restoreLock` (held by a whole state restore, which
+    suspends first and may re-prepare at its end), then `suspendLock`, then JUCE's callback lock;
+    `setupLock`, then the callback lock. The audio thread takes only the callback lock (held by the plug-in
     client around each block) and the active aux send's audio lock.
 
     The state block (host state, A/B slot, defaults), the preset store and the editor services
@@ -489,6 +490,7 @@ private:
     juce::ChangeBroadcaster activePresetBroadcaster, viewFlagsBroadcaster;
     std::atomic<bool> activePresetModified { false };
     juce::CriticalSection stateLock;                      // guards permanentData
+    juce::CriticalSection restoreLock;                    // one state restore at a time (taken with processing suspended)
     juce::ValueTree permanentData;                        // state kept across presets
     bool permanentDataRestored = false;
     bool openGLDisabledAtStartup = false;
