@@ -83,3 +83,12 @@ bool LimiterEnvelope::process (float* samples, int numSamples) noexcept
 
     return envelope > 1.0;
 }
+
+bool LimiterEnvelope::processSilence (int numSamples) noexcept
+{
+    // The release step of process() with a = 0, sample by sample, so both paths agree exactly.
+    for (int i = 0; i < numSamples; ++i)
+        envelope *= releaseCoefficient;
+
+    return envelope > 1.0;
+}

@@ -45,7 +45,11 @@ struct LimiterEnvelope
     static double computeEnvelopeCoefficient (double milliseconds, double sampleRate) noexcept;
 
     /** Divides every sample above full scale by the follower's level, in place; a sample that is
-        not finite becomes 0. Returns whether
-        the follower ends above full scale (the limiter is active). */
+        not finite becomes 0. Returns whether the follower ends above full scale (the limiter is
+        active). */
     bool process (float* samples, int numSamples) noexcept;
+
+    /** The follower over numSamples of silence (a block that came back cleared): it releases as
+        it would on zeros. Returns whether it is still above full scale. */
+    bool processSilence (int numSamples) noexcept;
 };

@@ -250,7 +250,9 @@ void ZEP2AudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer,
 
         if (view.hasBeenCleared())
         {
-            limiterActive[(size_t) ch].store (limiter.envelope > 1.0, std::memory_order_relaxed);
+            // Silence (no kernel to render) still lets the follower release, or a lit lamp would
+            // stay lit until a kernel sounds again.
+            limiterActive[(size_t) ch].store (limiter.processSilence (buffer.getNumSamples()), std::memory_order_relaxed);
             buffer.clear (ch, 0, buffer.getNumSamples());
         }
         else

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "processor/CpuDispatch.h"
 
@@ -580,8 +581,12 @@ void ZNAudioProcessor::suspendProcessingFaded (bool fade)
 
     if (suspendCount == 0)
     {
-        if (fade)
+        // Only the message thread fades; whoever resumes last must know the level went down.
+        if (fade && juce::MessageManager::existsAndIsCurrentThread())
+        {
             fadeOutAndWait (0.2f);
+            fadedOutWhileSuspended = true;
+        }
 
         suspendProcessing (true); // takes the callback lock
     }
@@ -605,8 +610,17 @@ void ZNAudioProcessor::resumeProcessingFaded (bool fade)
     {
         suspendProcessing (false);
 
-        if (fade)
+        // Suspensions overlap across threads (a faded A/B switch on the message thread, an
+        // unfaded host restore), and the last resume need not belong to the suspend that faded
+        // out. Whichever it is brings the level back: with the usual wait on the message thread,
+        // elsewhere by queueing the fade-in alone (jobs run in queue order, so it follows the
+        // fade-out).
+        const bool levelWentDown = std::exchange (fadedOutWhileSuspended, false);
+
+        if (fade && juce::MessageManager::existsAndIsCurrentThread())
             fadeInAndWait (0.2f);
+        else if (levelWentDown)
+            addFadeLevelJob (0.0f, 0.2f, 1.0f);
     }
 }
 

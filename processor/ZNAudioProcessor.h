@@ -13,6 +13,7 @@
 #include "processor/FactoryPresetList.h"
 #include "processor/FileAccessCallback.h"
 #include "processor/MultiChannelAudioFifo.h"
+#include "processor/OpenEditorCount.h"
 #include "processor/OverSamplingConfiguration.h"
 #include "processor/OversamplingManager.h"
 #include "processor/ProcessObjectPools.h"
@@ -30,8 +31,9 @@ class PresetIndepenentState;
     send and the oversampling configuration. The sound itself comes from the product through the
     product hooks (`processBlockInternal`, `prepareInternal`, ...).
 
-    Locks, in the order they may be nested: `suspendLock`, then JUCE's callback lock; `setupLock`,
-    then the callback lock. The audio thread takes only the callback lock (held by the plug-in
+    Locks, in the order they may be nested: `restoreLock` (held by a whole state restore, which
+    suspends first and may re-prepare at its end), then `suspendLock`, then JUCE's callback lock;
+    `setupLock`, then the callback lock. The audio thread takes only the callback lock (held by the plug-in
     client around each block) and the active aux send's audio lock.
 
     The state block (host state, A/B slot, defaults), the preset store and the editor services
@@ -99,10 +101,7 @@ public:
     };
 
     /** Process-wide: the number of editors open in the whole process. */
-    struct Shared
-    {
-        std::atomic<int> openEditors { 0 };
-    };
+    using Shared = OpenEditorCount;
 
     //==============================================================================
     ZNAudioProcessor (const BusesProperties& buses, double overSamplingCutOffNyquist,
@@ -210,7 +209,9 @@ public:
     int getNumPendingJobs() const noexcept;
 
     /** Counted suspension: only the first suspend (and the last resume) changes JUCE's suspended
-        flag, fading out before (and in after) when asked and called on the message thread. */
+        flag, fading out before (and in after) when asked and called on the message thread.
+        Whenever the output was faded out, the resume that ends the suspension brings the level
+        back, whichever thread it runs on and whether or not it asked for a fade. */
     void suspendProcessingFaded (bool fade);
     void resumeProcessingFaded (bool fade);
     int getSuspendCount() const;
@@ -469,6 +470,7 @@ private:
     juce::ChangeBroadcaster preparedBroadcaster;
     mutable juce::CriticalSection suspendLock;
     int suspendCount = 0;                                 // under suspendLock
+    bool fadedOutWhileSuspended = false;                  // under suspendLock: the output was faded to 0 since the count left 0
     juce::SharedResourcePointer<Shared> shared;           // process-wide open-editor count
     juce::ChangeBroadcaster openGLPreferenceBroadcaster;
 
@@ -513,6 +515,7 @@ private:
     juce::ChangeBroadcaster activePresetBroadcaster, viewFlagsBroadcaster;
     std::atomic<bool> activePresetModified { false };
     juce::CriticalSection stateLock;                      // guards permanentData
+    juce::CriticalSection restoreLock;                    // one state restore at a time (taken with processing suspended)
     juce::ValueTree permanentData;                        // state kept across presets
     bool permanentDataRestored = false;
     std::atomic<bool> openGLDisabledAtStartup { false }; // raised by the OpenGL guard, cleared by the editor frame

@@ -45,8 +45,12 @@ void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extensio
 
     for (int i = 0; i < list.size(); ++i)
     {
+        // An empty block has no data pointer, and MD5 would copy from it; the digest of no bytes
+        // does not depend on where they are.
         const auto bytes = list.getData (i);
-        hash << juce::MD5 (bytes.getData(), bytes.getSize()).toHexString();
+        static const char noBytes = 0;
+        const void* data = bytes.getSize() > 0 ? bytes.getData() : &noBytes;
+        hash << juce::MD5 (data, bytes.getSize()).toHexString();
     }
 
     const auto pattern = "*." + extension;

@@ -201,6 +201,10 @@ juce::ValueTree ZNAudioProcessor::parseStateBlock (const void* data, int size)
 
 void ZNAudioProcessor::restoreStateTree (const juce::ValueTree& root, bool restorePermanentData)
 {
+    // Suspension nests but does not serialise: a host restore and an A/B switch may overlap, and
+    // each must be applied whole, never interleaved with the other.
+    const juce::ScopedLock rl (restoreLock);
+
     const auto processorData = root.getChildWithName (Keys::processorData);
 
     if (processorData.isValid())
@@ -293,6 +297,7 @@ void ZNAudioProcessor::switchABState()
         return;
 
     const ScopedSuspend suspension (*this, true);
+    const juce::ScopedLock rl (restoreLock); // no restore between saving this state and replacing it
     juce::MemoryBlock current;
     writeState (current);
     restoreStateTree (tree, false);

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the test executable with ThreadSanitizer in build/tsan and runs the thread stress tests
-# (by default every test whose name contains "Stress"; pass a GoogleTest filter to choose others).
-# Exits non-zero when a test fails or ThreadSanitizer reports a race.
+# Builds the test executable with ThreadSanitizer in build/tsan and runs the tests made for it:
+# by default every test whose suite or test name contains "Stress", "Concurrency" or "Thread" (a
+# test that drives code from more than one thread says so in its name). Pass a GoogleTest filter
+# to choose others; '*' runs the whole unit suite (about 8 minutes on one core). ZEP2_JOBS sets
+# the build parallelism. Exits non-zero when a test fails or ThreadSanitizer reports a race.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
-filter="${1:-*Stress*}"
+jobs=${ZEP2_JOBS:-$(nproc)}
+filter="${1:-*Stress*:*Concurrency*:*Thread*}"
 # Ninja schedules a clean build better than make (build folders made before keep theirs).
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
@@ -16,7 +19,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP2_TSAN=ON -DZEP2_TESTS=ON "${launcher[@]}"
-cmake --build "$build" -j "$(nproc)" --target zep2_tests
+cmake --build "$build" -j "$jobs" --target zep2_tests
 
 # halt_on_error turns the first race into a failure; the report names both stacks.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4}"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 #include "processor/TestProductProcessor.h"
 #include "support/MessageLoop.h"
@@ -119,4 +120,53 @@ TEST (JobsAndSuspension, aFullRingIsDrainedBeforeTheNextPush)
         ASSERT_TRUE (p.addFadeLevelJob (1.0f, 0.1f, (float) (i % 2))) << "push " << i;
 
     EXPECT_LE (p.getNumPendingJobs(), 99);
+}
+
+TEST (JobsAndSuspension, overlappingSuspensionsOfTwoThreadsAlwaysBringTheLevelBack)
+{
+    // The message thread fades (A/B, defaults); a host thread restores without fading. Whichever
+    // resumes last, the level must come back once the last suspension has ended.
+    enum class Side { message, host };
+    struct Step { Side side; bool suspend; bool fade; };
+    struct Case { const char* name; std::vector<Step> steps; };
+
+    const Case cases[] = {
+        { "host resumes last", { { Side::message, true, true }, { Side::host, true, false },
+                                 { Side::message, false, true }, { Side::host, false, false } } },
+        { "host asks for a fade it cannot make", { { Side::message, true, true }, { Side::host, true, true },
+                                                   { Side::message, false, true }, { Side::host, false, true } } },
+        { "message resumes last", { { Side::host, true, false }, { Side::message, true, true },
+                                    { Side::host, false, false }, { Side::message, false, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProductProcessor p;
+        p.prepare (48000.0, 512);
+
+        for (const auto& step : c.steps)
+        {
+            auto run = [&p, step]
+            {
+                if (step.suspend)
+                    p.suspendProcessingFaded (step.fade);
+                else
+                    p.resumeProcessingFaded (step.fade);
+            };
+
+            if (step.side == Side::message)
+                run();
+            else
+                std::thread (run).join();
+        }
+
+        EXPECT_EQ (p.getSuspendCount(), 0);
+        EXPECT_FALSE (p.isSuspended());
+
+        // 0.32 s of audio: longer than any fade.
+        const auto out = runOnes (p, 30, 512);
+        EXPECT_EQ (out.findMinMax (0, 0, 512), juce::Range<float> (1.0f, 1.0f));
+        EXPECT_EQ (p.getNumPendingJobs(), 0);
+    }
 }

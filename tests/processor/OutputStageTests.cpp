@@ -92,6 +92,19 @@ TEST (LimiterEnvelope, halvesAPeakAtOnceAndStaysActiveWhileItDecays)
     EXPECT_LT (x[1], 0.5f); // the quiet sample after the peak is scaled down too
 }
 
+TEST (LimiterEnvelope, silenceReleasesExactlyAsZerosDo)
+{
+    LimiterEnvelope onZeros, onSilence;
+    onZeros.releaseCoefficient = onSilence.releaseCoefficient = LimiterEnvelope::computeEnvelopeCoefficient (500.0, 48000.0);
+    onZeros.envelope = onSilence.envelope = 2.0;
+
+    std::vector<float> zeros (4000, 0.0f);
+    const bool zerosActive = onZeros.process (zeros.data(), 4000);
+    EXPECT_FALSE (zerosActive); // 2.0 falls below 1.0 after about 3,600 samples
+    EXPECT_EQ (onSilence.processSilence (4000), zerosActive);
+    EXPECT_EQ (onSilence.envelope, onZeros.envelope);
+}
+
 TEST (LimiterEnvelope, nonFiniteSamplesLeaveAsSilenceAndDoNotStick)
 {
     LimiterEnvelope limiter;

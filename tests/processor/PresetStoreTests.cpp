@@ -70,7 +70,11 @@ TEST_F (PresetStoreTest, withoutASettingsFileOnlyTheExtensionIsKept)
 
 TEST_F (PresetStoreTest, factoryPresetsAreInstalledNeverOverwrittenAndReplacedWhenTheirHashChanges)
 {
-    makeProcessor ({ { "Hall", bytesOf ("hall") }, { "Room", bytesOf ("room") }, { "Empty", {} } });
+    {
+        // An empty preset hashes as the digest of no bytes, as every earlier install stored it.
+        auto p = makeProcessor ({ { "Hall", bytesOf ("hall") }, { "Room", bytesOf ("room") }, { "Empty", {} } });
+        EXPECT_TRUE (p->properties->getValue ("FactoryPresetHash", {}).endsWith ("d41d8cd98f00b204e9800998ecf8427e"));
+    }
 
     EXPECT_EQ (factory.getChildFile ("Hall.TestPreset").loadFileAsString(), "hall");
     EXPECT_EQ (factory.getChildFile ("Room.TestPreset").loadFileAsString(), "room");

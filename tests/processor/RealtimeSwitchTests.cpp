@@ -50,7 +50,7 @@ TEST (RealtimeSwitch, setUpChangeRepreparesLaterOnTheMessageThreadNotOnTheAudioT
     EXPECT_EQ (p.getOversamplingManager().getAppliedFactor(), 1);
 }
 
-TEST (RealtimeSwitch, switchWithoutSetUpChangeDoesNotReprepare)
+TEST (RealtimeSwitch, switchOnTheAudioThreadWithoutSetUpChangeDoesNotReprepare)
 {
     TestProductProcessor p;
     p.prepare (48000.0, 64);

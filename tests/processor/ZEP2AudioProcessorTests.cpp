@@ -6,7 +6,23 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+ #include <pthread.h>
+#endif
+
 using namespace ZaVoz;
+
+// JUCE 7 cannot say whether its desktop exists without creating it, and the pointer is private;
+// an explicit instantiation may name a private member, which lets the test read it.
+juce::Desktop** productTestDesktopInstance();
+
+template <juce::Desktop** slot>
+struct ProductTestDesktopAccess
+{
+    friend juce::Desktop** productTestDesktopInstance() { return slot; }
+};
+
+template struct ProductTestDesktopAccess<&juce::Desktop::instance>;
 
 namespace
 {
@@ -27,6 +43,18 @@ struct ProductFixture : public ::testing::Test
 
     juce::File root = juce::File::createTempFile ("zep2-product");
 };
+
+/** Processes started (forked) by this process since the first call; always 0 where it cannot be
+    counted. */
+int productTestForkCount()
+{
+    static std::atomic<int> forks { 0 };
+   #if JUCE_LINUX
+    static const bool registered = [] { return pthread_atfork ([] { ++forks; }, nullptr, nullptr) == 0; }();
+    EXPECT_TRUE (registered);
+   #endif
+    return forks.load();
+}
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, int numInputs)
 {
@@ -192,4 +220,77 @@ TEST_F (ProductFixture, damagedSettingsFileNeitherHangsNorCrashesCreationAndIsKe
         ASSERT_TRUE (settings.loadFileAsData (after));
         EXPECT_EQ (after, juce::MemoryBlock (text.data(), text.size()));
     }
+}
+
+TEST_F (ProductFixture, limiterLampGoesOutOverBlocksThatCameBackCleared)
+{
+    ZEP2AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto runHot = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 8.0f * std::sin (0.05f * (float) i)); // +18 dBFS
+        processor.processBlock (buffer, midi);
+    };
+
+    for (int b = 0; b < 20; ++b)
+        runHot();
+    ASSERT_TRUE (processor.isLimiterActive (0));
+
+    // No current kernel: the kernel processor hands back cleared blocks from now on.
+    processor.getMainData().getKernelProcessor().clearKernels();
+
+    for (int b = 0; b < 47; ++b) // half a second: any envelope below 100 ends below 1
+    {
+        runHot();
+        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    }
+
+    EXPECT_FALSE (processor.isLimiterActive (0));
+    EXPECT_FALSE (processor.isLimiterActive (1));
+}
+
+TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcessesAlone)
+{
+    if (*productTestDesktopInstance() != nullptr)
+        GTEST_SKIP() << "an earlier test in this process made the desktop";
+
+    const int forksBefore = productTestForkCount();
+    {
+        ZEP2AudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+
+        // The constructor changed every skin colour; with no editor open no repaint is due, and
+        // the timer's step, run now as it would run 500 ms later, touches nothing.
+        auto& skin = processor.getSkinDb().get();
+        EXPECT_FALSE (skin.isRepaintPending());
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+
+        for (int b = 0; b < 60; ++b) // 0.64 s of audio, longer than the repaint delay
+        {
+            fillNoise (buffer, random, 2);
+            processor.processBlock (buffer, midi);
+            TestSupport::pumpMessages (1);
+        }
+
+        skin.repaintDesktopComponents();
+        EXPECT_EQ (*productTestDesktopInstance(), nullptr);
+        EXPECT_EQ (productTestForkCount(), forksBefore);
+
+        // Once an editor is open, a colour change is repainted after the delay again.
+        processor.editorOpened();
+        skin.setColour ("FlatDesign__Text", juce::Colours::red);
+        EXPECT_TRUE (skin.isRepaintPending());
+        processor.editorClosed();
+    }
+
+    EXPECT_EQ (*productTestDesktopInstance(), nullptr);
+    EXPECT_EQ (productTestForkCount(), forksBefore);
 }

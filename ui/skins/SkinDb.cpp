@@ -223,13 +223,29 @@ void SkinDb::SkinStoreInternal::coloursChanged()
             lookAndFeel.setColour (pair.lookAndFeelColourId, getColour (pair.skinColourId, juce::Colour (0xff008000)));
     }
 
-    // A burst of changes gives one repaint, after the last of them.
-    startTimer (repaintDelayMs);
+    // A burst of changes gives one repaint, after the last of them. With no editor open nothing
+    // is shown: an editor opened later paints with the colours of that moment.
+    if (isAnyEditorOpen())
+        startTimer (repaintDelayMs);
+}
+
+bool SkinDb::SkinStoreInternal::isAnyEditorOpen() const noexcept
+{
+    return editors->openEditors.load (std::memory_order_relaxed) > 0;
 }
 
 void SkinDb::SkinStoreInternal::timerCallback()
 {
     stopTimer();
+    repaintDesktopComponents();
+}
+
+void SkinDb::SkinStoreInternal::repaintDesktopComponents()
+{
+    // Checked here as well: the last editor may have closed while the timer ran.
+    if (! isAnyEditorOpen())
+        return;
+
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* component = desktop.getComponent (i))

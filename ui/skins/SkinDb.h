@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/OpenEditorCount.h"
+
 namespace ZaVoz
 {
 /** Names one product's skin: its preset store (by skin type id), the key of its appearance in the
@@ -130,6 +132,15 @@ public:
 
         juce::ChangeBroadcaster& getColourReferenceBroadcaster() noexcept { return colourReferenceBroadcaster; }
 
+        /** The delayed repaint after colour changes (the timer's step): repaints every component
+            on the desktop, the last one first. While no editor is open in the process there is
+            nothing to repaint, and it touches nothing: creating the desktop would check the
+            system theme, on Linux by running a settings tool in a child process. */
+        void repaintDesktopComponents();
+
+        /** True while a repaint is waiting for its timer. */
+        bool isRepaintPending() const { return isTimerRunning(); }
+
         /** The entries in registration order. */
         const juce::OwnedArray<SkinColourEntry>& getColourEntries() const noexcept { return colourEntries; }
 
@@ -139,6 +150,7 @@ public:
         SkinColourEntry& getOrCreateColourEntry (const juce::Identifier& id);
         void registerDefaultColours();
         void coloursChanged();
+        bool isAnyEditorOpen() const noexcept;
         void timerCallback() override;
 
         struct LookAndFeelColour
@@ -152,6 +164,7 @@ public:
         juce::OwnedArray<SkinPresetStore> presetStores;      // one per skin type, first request first
         juce::Array<LookAndFeelColour> lookAndFeelColourMap;
         juce::StringArray loadedAppearances;                 // skin types whose appearance was read
+        juce::SharedResourcePointer<OpenEditorCount> editors; // whether anything is shown that could be repainted
 
         JUCE_DECLARE_NON_COPYABLE (SkinStoreInternal)
     };
