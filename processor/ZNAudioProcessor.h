@@ -16,6 +16,7 @@
 #include "processor/OpenEditorCount.h"
 #include "processor/OverSamplingConfiguration.h"
 #include "processor/OversamplingManager.h"
+#include "processor/ParameterGestureCounter.h"
 #include "processor/ProcessObjectPools.h"
 #include "ui/skins/SkinDb.h"
 
@@ -315,8 +316,16 @@ public:
     juce::String getAuxSendName() const;
 
     /** Message thread: for a change without a drag; the host gesture stays open until 1 s
-        (ten timer ticks) after the last call for the parameter. */
+        (ten timer ticks) after the last call for the parameter. It is one holder of the
+        parameter's gesture in getParameterGestures(), so it never nests with a fader's. */
     void beginTimedParameterGesture (int parameterIndex);
+
+    /** Message thread: the open count of every parameter's host gesture. Editor components
+        open and close their gestures here, never on the parameter directly. */
+    ParameterGestureCounter& getParameterGestures() noexcept { return parameterGestures; }
+
+    /** Message thread: one step of the timed gestures' 100 ms timer (tests call it directly). */
+    void runTimedGestureTick() { parameterGestureTick(); }
 
     /** "v<version> R<wrapper> 64  plugin J<JUCE version>" for the about box. */
     juce::String getVersionDescription() const;
@@ -492,6 +501,7 @@ private:
 
     juce::CriticalSection gestureLock;
     std::vector<int> gestureList;                         // open timed gestures, one entry per pending tick (gestureLock)
+    ParameterGestureCounter parameterGestures { *this };  // host gesture holders per parameter; a timed gesture is one
     ScopedParameterChangeTimer parameterChangeTimer { *this };
 
     juce::MemoryBlock abState, defaultState;              // A/B slot and defaults snapshot

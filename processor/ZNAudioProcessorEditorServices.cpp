@@ -192,8 +192,9 @@ void ZNAudioProcessor::beginTimedParameterGesture (int parameterIndex)
     const juce::ScopedLock sl (gestureLock);
     const auto count = (int) std::count (gestureList.begin(), gestureList.end(), parameterIndex);
 
+    // While the index is listed the timed gesture is one holder of the parameter's gesture.
     if (count == 0)
-        parameter->beginChangeGesture();
+        parameterGestures.open (parameterIndex);
 
     for (int i = count; i < 10; ++i)
         gestureList.push_back (parameterIndex);
@@ -222,8 +223,7 @@ void ZNAudioProcessor::parameterGestureTick()
     }
 
     if (std::find (gestureList.begin(), gestureList.end(), index) == gestureList.end())
-        if (auto* parameter = getParameters()[index])
-            parameter->endChangeGesture();
+        parameterGestures.close (index);
 
     if (gestureList.empty())
         parameterChangeTimer.stopTimer();
