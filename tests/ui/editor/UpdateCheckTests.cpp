@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "ui/editor/UpdateCheck.h"
+
+using ZaVoz::MakerAddresses;
+using ZaVoz::UpdateCheckInfo;
+
+TEST (UpdateCheckInfo, requestAddressCarriesTheFourKeysInOrderWithEscapedValues)
+{
+    const juce::String page = "https://update.velmora.example/check.php";
+    const auto platform = UpdateCheckInfo::getPlatformName();
+
+    struct Case
+    {
+        const char* app;
+        const char* version;
+        const char* extra;
+        juce::String query;
+    };
+
+    const Case cases[] = {
+        // An empty value is written as the bare key, which servers read as an empty value.
+        { "ZEP2Processor", "1.0.018", "", "app=ZEP2Processor&version=10018&add&platform=" + platform },
+        // Separators and blanks inside values cannot break the query (or the shell command JUCE
+        // opens a browser with); round brackets are legal in a query and stay.
+        { "A&B=C", "2.0 beta", "$(id) x", "app=A%26B%3DC&version=20%20beta&add=%24(id)%20x&platform=" + platform },
+        { "a\"b`c", "1..2", "x;y", "app=a%22b%60c&version=12&add=x%3By&platform=" + platform },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto url = UpdateCheckInfo (c.app, c.version, c.extra).getRequestUrl();
+        EXPECT_EQ (url.toString (true), page + "?" + c.query) << c.app;
+        EXPECT_TRUE (MakerAddresses::mayOpenInBrowser (url)) << c.app;
+    }
+
+   #if JUCE_WINDOWS
+    EXPECT_EQ (platform, "win");
+   #elif JUCE_LINUX
+    EXPECT_EQ (platform, "linux");
+   #endif
+}
+
+TEST (UpdateCheckInfo, answersAreReadByKeywordWithANewUpdateWinning)
+{
+    using Outcome = UpdateCheckInfo::Outcome;
+
+    const std::pair<const char*, Outcome> cases[] = {
+        { "", Outcome::noConnection },
+        { "newUpdate", Outcome::newUpdate },
+        { "<html>status: newUpdate 1.0.019</html>", Outcome::newUpdate },
+        { "noUpdate newUpdate", Outcome::newUpdate },
+        { "newUpdate noUpdate", Outcome::newUpdate },
+        { "noUpdate", Outcome::upToDate },
+        { "  noUpdate\r\n", Outcome::upToDate },
+        { "404 Not Found", Outcome::unknown },
+        { "NEWUPDATE", Outcome::unknown }, // keywords are case-sensitive
+        { " ", Outcome::unknown },
+    };
+
+    for (const auto& [answer, expected] : cases)
+        EXPECT_EQ (UpdateCheckInfo::evaluateAnswer (answer), expected) << "answer: '" << answer << "'";
+}
+
+TEST (MakerAddresses, onlyTheUpdatePageAndTheWebSiteMayBeOpened)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "https://update.velmora.example/check.php", true },
+        { "https://update.velmora.example/check.php?app=x&version=1", true },
+        { "https://www.velmora.example/", true },
+        { "http://update.velmora.example/check.php", false },
+        { "https://update.velmora.example/other.php", false },
+        { "https://update.velmora.example.evil.test/check.php", false },
+        { "https://www.velmora.example/download?file=x", false },
+        { "file:///etc/passwd", false },
+        { "", false },
+    };
+
+    for (const auto& [address, allowed] : cases)
+        EXPECT_EQ (MakerAddresses::mayOpenInBrowser (juce::URL (address)), allowed) << address;
+
+    // An address that is refused reaches no browser.
+    int opened = 0;
+    ZaVoz::UpdateCheckConnections connections;
+    connections.openInBrowser = [&] (const juce::URL&) { ++opened; };
+    EXPECT_FALSE (connections.openIfAllowed (juce::URL ("https://evil.test/check.php")));
+    EXPECT_TRUE (connections.openIfAllowed (juce::URL (MakerAddresses::webSite)));
+    EXPECT_EQ (opened, 1);
+}
