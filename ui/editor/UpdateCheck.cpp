@@ -157,6 +157,9 @@ UpdateCheck::~UpdateCheck()
     // A cancelled request returns within about a second; a thread killed in the middle of a
     // network call would leave its locks taken, so wait for it.
     waitForThreadToExit (-1);
+
+    busyWindow.reset();
+    outcomeWindow.deleteAndZero();
 }
 
 void UpdateCheck::run()
@@ -177,36 +180,45 @@ void UpdateCheck::finish (const juce::String& answer)
 {
     busyWindow.reset();
     finished = true;
-    showOutcome (UpdateCheckInfo::evaluateAnswer (answer), requestUrl, connections, associatedComponent.getComponent());
+    showOutcome (UpdateCheckInfo::evaluateAnswer (answer));
 }
 
-void UpdateCheck::showOutcome (UpdateCheckInfo::Outcome outcome, const juce::URL& requestUrl,
-                               const UpdateCheckConnections& connections, juce::Component* associatedComponent)
+void UpdateCheck::openAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                             const juce::StringArray& buttons, std::function<void (int)> onClose)
+{
+    // What juce::AlertWindow's asynchronous calls do, keeping hold of the window.
+    auto* associated = associatedComponent.getComponent();
+    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* alert = lookAndFeel.createAlertWindow (title, message, buttons[0], buttons[1], {}, icon, buttons.size(), associated);
+    outcomeWindow = alert;
+    alert->enterModalState (true, onClose != nullptr ? juce::ModalCallbackFunction::create (std::move (onClose)) : nullptr,
+                            true);
+}
+
+void UpdateCheck::showOutcome (UpdateCheckInfo::Outcome outcome)
 {
     using Outcome = UpdateCheckInfo::Outcome;
 
     switch (outcome)
     {
         case Outcome::noConnection:
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Update Check",
-                                                    "Could not connect to server.", "OK", associatedComponent);
+            openAlert (juce::MessageBoxIconType::InfoIcon, "Update Check", "Could not connect to server.", { "OK" }, {});
             break;
 
         case Outcome::newUpdate:
-            // The callback outlives this check and the about box: it holds copies only.
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "New Update available.",
-                                                "Download now?", "Yes", "No", associatedComponent,
-                                                juce::ModalCallbackFunction::create ([requestUrl, connections] (int result)
-                                                {
-                                                    if (result == 1)
-                                                        connections.openIfAllowed (requestUrl);
-                                                }));
+            // The callback may outlive this check and the about box: it holds copies only. A
+            // window deleted before a click reports 0.
+            openAlert (juce::MessageBoxIconType::QuestionIcon, "New Update available.", "Download now?", { "Yes", "No" },
+                       [url = requestUrl, c = connections] (int result)
+                       {
+                           if (result == 1)
+                               c.openIfAllowed (url);
+                       });
             break;
 
         case Outcome::upToDate:
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Update Check",
-                                                    "No updates available. Your software is up-to-date.", "OK",
-                                                    associatedComponent);
+            openAlert (juce::MessageBoxIconType::InfoIcon, "Update Check",
+                       "No updates available. Your software is up-to-date.", { "OK" }, {});
             break;
 
         case Outcome::unknown:

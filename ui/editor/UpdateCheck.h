@@ -105,9 +105,10 @@ private:
 /** One run of the update check. Construction (message thread) shows the busy window and starts
     the request on a thread of its own; the answer comes back to the message thread through
     juce::MessageManager::callAsync, the busy window goes, and the outcome is shown in an
-    asynchronous alert window. Nothing here blocks the message thread, which in a plug-in is the
-    host's. Destroying the check cancels the request and waits for its thread (about a second at
-    most); an answer that arrives after that is dropped. */
+    asynchronous (modal, loop-free) alert window. Nothing here blocks the message thread, which in
+    a plug-in is the host's. Destroying the check cancels the request and waits for its thread
+    (about a second at most), and closes its windows; an answer that arrives after that is
+    dropped. */
 class UpdateCheck : private juce::Thread
 {
 public:
@@ -120,21 +121,26 @@ public:
 
     juce::URL getRequestUrl() const { return requestUrl; }
     UpdateCheckBusyWindow* getBusyWindow() const noexcept { return busyWindow.get(); }
-
-    /** Message thread: shows the alert window for an outcome (the "Yes" of a new update opens the
-        request address). */
-    static void showOutcome (UpdateCheckInfo::Outcome outcome, const juce::URL& requestUrl,
-                             const UpdateCheckConnections& connections, juce::Component* associatedComponent);
+    /** The alert showing the outcome while it is open, else null. */
+    juce::AlertWindow* getOutcomeWindow() const noexcept { return outcomeWindow.getComponent(); }
 
 private:
     void run() override;
     void finish (const juce::String& answer);
+    /** Shows the alert window for an outcome (the "Yes" of a new update opens the request
+        address). */
+    void showOutcome (UpdateCheckInfo::Outcome outcome);
+    void openAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                    const juce::StringArray& buttons, std::function<void (int)> onClose);
 
     const juce::URL requestUrl;
     const UpdateCheckConnections connections;
     juce::Component::SafePointer<juce::Component> associatedComponent; // alerts are centred on it
     std::unique_ptr<UpdateRequest> request;   // made on the message thread, fetched on this thread
     std::unique_ptr<UpdateCheckBusyWindow> busyWindow;
+    // The alert deletes itself when dismissed; one still open when the check goes is deleted
+    // with it, because an alert keeps a plain pointer to its associated component.
+    juce::Component::SafePointer<juce::AlertWindow> outcomeWindow;
     bool finished = false;                    // message thread
 
     // Taken on the message thread, copied by the request thread into its callAsync message and

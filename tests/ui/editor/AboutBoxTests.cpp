@@ -192,6 +192,20 @@ TEST_F (AboutBoxFixture, theCheckAsksOffTheMessageThreadBehindABusyWindowAndShow
     }
 }
 
+TEST_F (AboutBoxFixture, closingTheBoxClosesItsOpenOutcomeAlert)
+{
+    // An alert keeps a plain pointer to the box it is centred on, so it must not outlive it.
+    server.answer = "noUpdate";
+    clickUpdate();
+    server.release.signal();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return aboutModalAlert() != nullptr; }));
+    EXPECT_EQ (about->getUpdateCheck()->getOutcomeWindow(), aboutModalAlert());
+
+    about.reset();
+    TestSupport::pumpMessages (20);
+    EXPECT_EQ (aboutModalAlert(), nullptr);
+}
+
 TEST_F (AboutBoxFixture, closingTheBoxCancelsARunningCheckAndShowsNothing)
 {
     server.answer = "newUpdate";

@@ -2,8 +2,63 @@
 
 #include "ui/editor/UpdateCheck.h"
 
+#include <thread>
+
 using ZaVoz::MakerAddresses;
 using ZaVoz::UpdateCheckInfo;
+
+namespace
+{
+/** A one-connection HTTP server on the loopback interface: it reads the request, then sends its
+    reply and closes, or (with no reply) keeps the connection open without a word. */
+class UpdateCheckLocalServer : private juce::Thread
+{
+public:
+    explicit UpdateCheckLocalServer (juce::String replyText) : juce::Thread ("Local update server"), reply (std::move (replyText))
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~UpdateCheckLocalServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    juce::URL url() const { return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/check.php"); }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+        if (connection == nullptr)
+            return;
+
+        juce::String request;
+        char buffer[512];
+        while (! request.contains ("\r\n\r\n") && ! threadShouldExit())
+        {
+            if (connection->waitUntilReady (true, 50) != 1)
+                continue;
+            const int n = connection->read (buffer, (int) sizeof (buffer), false);
+            if (n <= 0)
+                return;
+            request += juce::String::fromUTF8 (buffer, n);
+        }
+
+        if (reply.isNotEmpty())
+            connection->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+        else
+            while (! threadShouldExit())
+                wait (20);
+    }
+
+    juce::StreamingSocket listener;
+    const juce::String reply;
+};
+} // namespace
 
 TEST (UpdateCheckInfo, requestAddressCarriesTheFourKeysInOrderWithEscapedValues)
 {
@@ -86,4 +141,30 @@ TEST (MakerAddresses, onlyTheUpdatePageAndTheWebSiteMayBeOpened)
     EXPECT_FALSE (connections.openIfAllowed (juce::URL ("https://evil.test/check.php")));
     EXPECT_TRUE (connections.openIfAllowed (juce::URL (MakerAddresses::webSite)));
     EXPECT_EQ (opened, 1);
+}
+
+TEST (UpdateRequest, theWebRequestReadsTheAnswerAndGivesUpWhenCancelledOrRefused)
+{
+    // Loopback only: no test reaches the network.
+    UpdateCheckLocalServer answering ("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nnoUpdate");
+    EXPECT_EQ (ZaVoz::UpdateRequest::createWebRequest()->fetch (answering.url()), "noUpdate");
+
+    // A server that never answers: a cancel from another thread ends the wait long before the
+    // connection's own timeout would.
+    UpdateCheckLocalServer silent ({});
+    auto stuck = ZaVoz::UpdateRequest::createWebRequest();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::thread canceller ([&] { juce::Thread::sleep (200); stuck->cancel(); });
+    EXPECT_EQ (stuck->fetch (silent.url()), "");
+    canceller.join();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, ZaVoz::UpdateRequest::connectionTimeoutMs * 0.8);
+
+    // A later fetch on a cancelled request returns at once; so does a refused connection.
+    EXPECT_EQ (stuck->fetch (answering.url()), "");
+    juce::URL refused;
+    {
+        UpdateCheckLocalServer closed ("unused");
+        refused = closed.url();
+    }
+    EXPECT_EQ (ZaVoz::UpdateRequest::createWebRequest()->fetch (refused), "");
 }
