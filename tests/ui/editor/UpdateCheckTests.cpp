@@ -2,6 +2,7 @@
 
 #include "ui/editor/UpdateCheck.h"
 
+#include <cstdlib>
 #include <thread>
 
 using ZaVoz::MakerAddresses;
@@ -145,7 +146,11 @@ TEST (MakerAddresses, onlyTheUpdatePageAndTheWebSiteMayBeOpened)
 
 TEST (UpdateRequest, theWebRequestReadsTheAnswerAndGivesUpWhenCancelledOrRefused)
 {
-    // Loopback only: no test reaches the network.
+    // Loopback only: no test reaches the network (nor a proxy named in the environment).
+   #if ! JUCE_WINDOWS
+    for (const char* variable : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
+        unsetenv (variable);
+   #endif
     UpdateCheckLocalServer answering ("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nnoUpdate");
     EXPECT_EQ (ZaVoz::UpdateRequest::createWebRequest()->fetch (answering.url()), "noUpdate");
 
