@@ -77,7 +77,7 @@ void AboutBox::buttonClicked (juce::Button* button)
 
         const UpdateCheckInfo info (processor->getPluginIdentifier().toString(), processor->getVersionString(), {});
         updateCheck.reset();
-        updateCheck = std::make_unique<UpdateCheck> (info, connections, this);
+        updateCheck = info.checkForUpdates (connections, this);
     }
     else if (button == &webButton)
     {

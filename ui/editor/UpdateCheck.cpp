@@ -96,6 +96,12 @@ UpdateCheckInfo::Outcome UpdateCheckInfo::evaluateAnswer (const juce::String& an
     return Outcome::unknown;
 }
 
+std::unique_ptr<UpdateCheck> UpdateCheckInfo::checkForUpdates (const UpdateCheckConnections& connections,
+                                                               juce::Component* associatedComponent) const
+{
+    return std::make_unique<UpdateCheck> (*this, connections, associatedComponent);
+}
+
 juce::String UpdateCheckInfo::getPlatformName()
 {
    #if JUCE_WINDOWS

@@ -49,6 +49,9 @@ public:
     static constexpr int maxAnswerBytes = 65536; // the answer is one keyword; a longer one is cut
 };
 
+class UpdateCheck;
+struct UpdateCheckConnections;
+
 /** What the update check asks about, and how it reads the answer. */
 struct UpdateCheckInfo
 {
@@ -67,6 +70,10 @@ struct UpdateCheckInfo
     juce::URL getRequestUrl() const;
 
     static Outcome evaluateAnswer (const juce::String& answer);
+
+    /** Message thread: starts a check (see UpdateCheck); destroying the result cancels it. */
+    std::unique_ptr<UpdateCheck> checkForUpdates (const UpdateCheckConnections& connections,
+                                                  juce::Component* associatedComponent) const;
 
     /** The platform the module was built for: "win", "mac" or "linux". */
     static juce::String getPlatformName();
