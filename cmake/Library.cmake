@@ -53,7 +53,7 @@ target_include_directories(zep2 PUBLIC ${PROJECT_SOURCE_DIR})
 # JUCE configuration is public so that every consumer sees the same module headers.
 target_compile_definitions(zep2 PUBLIC
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    $<IF:$<PLATFORM_ID:Linux>,JUCE_USE_CURL=1,JUCE_USE_CURL=0>
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
@@ -82,6 +82,14 @@ target_link_libraries(zep2
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::ZEP2_SYSLIBS)
+
+# The update check is the one web request: libcurl on Linux (cmake/Dependencies.cmake).
+# (JUCE's curl code reads one value through a call newer libcurl marks deprecated.)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_libraries(zep2 PRIVATE PkgConfig::ZEP2_CURL)
+    set_property(SOURCE ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp APPEND PROPERTY
+        COMPILE_OPTIONS -Wno-deprecated-declarations)
+endif()
 
 # The product uses none of JUCE's DSP module; the benchmarks compare against its convolution.
 if(ZEP2_BENCH)
