@@ -242,8 +242,7 @@ TEST_F (PresetBoxTest, theNamingDialogOffersTheActivePresetsDisplayName)
 
     box.active = "b.x";
     box.getAddButton().triggerClick();
-    TestSupport::pumpMessages (50);
-    EXPECT_EQ (box.getNameInputBox().getText(), "b");
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return box.getNameInputBox().getText() == "b"; }, 2000));
     EXPECT_EQ (box.getNameInputBox().getDialog()->getTitle(), "Enter Preset Name");
 
     box.getFolderButton().triggerClick();
