@@ -49,6 +49,12 @@ juce::File presetBoxChildNamed (const juce::File& parent, const juce::String& na
         || name.containsAnyOf ("/\\"))
         return {};
 
+   #if JUCE_WINDOWS
+    // Not file names there; "a:b" would even name a stream attached to a file "a".
+    if (name.containsAnyOf (":*?\"<>|"))
+        return {};
+   #endif
+
     // Built from the full path: getChildFile would take a leading "~" as the home folder.
     const juce::File child (parent.getFullPathName() + juce::File::getSeparatorString() + name);
 

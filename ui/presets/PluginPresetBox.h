@@ -56,8 +56,9 @@ public:
 
     /** Where a preset of this (escaped) stem would be written, inside folder: built from the
         folder's full path and the name, never through path parsing that could leave the folder
-        ("~x" is absolute to JUCE on Unix). Empty when the result would not lie directly in folder
-        or would be hidden (a name starting with "."). */
+        ("~x" is absolute to JUCE on Unix). Empty when the result would not lie directly in folder,
+        would be hidden (a name starting with ".", which the list never shows) or, on Windows,
+        holds a character file names cannot have there. */
     static juce::File makePresetFileTarget (const juce::File& folder, const juce::String& stem,
                                             const juce::String& extension);
 
