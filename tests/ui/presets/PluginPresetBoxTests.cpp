@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "processor/StateTestProduct.h"
+#include "tests/support/MessageLoop.h"
+#include "ui/presets/PluginPresetBox.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h> // mkfifo
+#endif
+
+using namespace ZaVoz;
+using TestSupport::StateTestProduct;
+
+namespace
+{
+/** The state test product whose product-tree restore waits at a gate: a load on the "Preset
+    setter" thread can be held in the middle. The gate starts open. */
+class GatedPresetProduct : public StateTestProduct
+{
+public:
+    using StateTestProduct::StateTestProduct;
+
+    void restoreProductStateTrees (juce::ValueTree root) override
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            restoring.signal();
+            gate.wait (-1);
+        }
+        StateTestProduct::restoreProductStateTrees (root);
+    }
+
+    juce::WaitableEvent gate { true };     // manual reset
+    juce::WaitableEvent restoring { true }; // set once a threaded restore waits at the gate
+};
+
+/** Runs blocks of ones through the processor the way a host's audio thread does, and keeps the
+    last output sample, so that fades and suspension can be watched. */
+class PresetAudioFeeder
+{
+public:
+    explicit PresetAudioFeeder (TestSupport::TestProductProcessor& p) : processor (p)
+    {
+        thread = std::thread ([this]
+        {
+            auto buffer = TestSupport::makeConstantBuffer (2, 256, 1.0f);
+            juce::MidiBuffer midi;
+
+            while (! stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
+
+                bool suspended = false;
+                {
+                    // As JUCE's plug-in clients do: cleared instead of processed while suspended.
+                    const juce::ScopedLock sl (processor.getCallbackLock());
+                    suspended = processor.isSuspended();
+
+                    if (suspended)
+                        buffer.clear();
+                    else
+                        processor.processBlock (buffer, midi);
+                }
+
+                const float last = buffer.getSample (0, 255);
+                lastLevel.store (last);
+                lastSuspended.store (suspended);
+
+                if (! suspended && last < 0.01f)
+                    sawSilenceWhileRunning.store (true);
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    }
+
+    ~PresetAudioFeeder()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    /** True once the processor runs and its output is back at full level. */
+    bool outputAtFullLevel() const { return ! lastSuspended.load() && lastLevel.load() == 1.0f; }
+
+    std::atomic<float> lastLevel { 1.0f };      // last sample of the last block
+    std::atomic<bool> lastSuspended { false };  // the last block was cleared for a suspension
+    std::atomic<bool> sawSilenceWhileRunning { false }; // the fade-out reached silence before a suspension
+
+private:
+    TestSupport::TestProductProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+struct PluginPresetBoxTest : public ::testing::Test
+{
+    juce::TemporaryFile temp { "preset-box" };
+    juce::File root = temp.getFile();
+    juce::File folder = root.getChildFile ("Test Presets");
+
+    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    /** A processor with a settings file under root and its preset folder (which holds the empty
+        "Factory Presets/Default.TestPreset"). */
+    std::unique_ptr<GatedPresetProduct> makeProcessor()
+    {
+        auto p = std::make_unique<GatedPresetProduct> (StateTestProduct::Options(), root);
+        p->setPresetFolder (folder, "TestPreset");
+        p->gate.signal();
+        return p;
+    }
+
+    /** Writes the processor's state with the gain and product value given as a preset file. */
+    static juce::File writePreset (StateTestProduct& p, const juce::File& file, float gain, int value)
+    {
+        const float oldGain = p.gain->get();
+        const int oldValue = p.productValue.load();
+        p.gain->setValue (gain);
+        p.productValue = value;
+        const auto block = p.state();
+        p.gain->setValue (oldGain);
+        p.productValue = oldValue;
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        return file;
+    }
+
+    static int indexOf (const PluginPresetBox& box, const juce::String& presetName)
+    {
+        for (int i = 0; i < box.getNumPresets(); ++i)
+            if (box.getPresetName (i) == presetName.replaceCharacter ('/', juce::File::getSeparatorChar()))
+                return i;
+        return -1;
+    }
+
+    /** Every file below the folder with its bytes. */
+    std::map<juce::String, juce::MemoryBlock> snapshotFolder() const
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getRelativePathFrom (folder)] = bytes;
+        }
+        return files;
+    }
+};
+
+std::vector<juce::String> presetNamesOf (const PluginPresetBox& box)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < box.getNumPresets(); ++i)
+        names.push_back (box.getPresetName (i).replaceCharacter ('\\', '/'));
+    return names;
+}
+} // namespace
+
+//==================================================================================================
+TEST (PluginPresetBoxOrder, presetsSortByGroupThenNameWithFactoryAndSnapshotsLast)
+{
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("order");
+    const char* expected[] = {
+        "Pad.x", "Pad extra.x", "Piano.x", "piano.x", "Piano 2.x", "Piano 10.x", // the folder itself
+        "brass/Horn.x", "Factory Presets/Sub/Keys.x", "Strings/Viola.x", "Strings/violin.x", "Sub 9/a.x",
+        "Sub 10/a.x",                                                           // groups by natural order
+        "Factory Presets/Default.x", "Factory Presets/Cello.x",                 // factory, "Default." first
+        "Snapshots/s1.x", "Strings/Snapshots/deep.x",                           // snapshot folders last
+    };
+
+    juce::Array<juce::File> files;
+    for (const auto* name : expected)
+        files.add (folder.getChildFile (name));
+
+    juce::Array<juce::File> shuffled (files);
+    juce::Random random (7);
+    for (int i = shuffled.size() - 1; i > 0; --i)
+        shuffled.swap (i, random.nextInt (i + 1));
+
+    std::sort (shuffled.begin(), shuffled.end(), [&] (const juce::File& a, const juce::File& b)
+               { return PluginPresetBox::comparePresetFiles (a, b, folder) < 0; });
+
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ (shuffled[i], files[i]) << expected[i];
+}
+
+TEST (PluginPresetBoxOrder, comparisonIsAStrictTotalOrder)
+{
+    // Names built to meet every rule and every tie: case, blank runs, leading zeros, digit runs,
+    // punctuation, prefixes, "Default." in and outside the factory folder.
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("order");
+    const char* groups[] = { "", "Sub", "sub", "Sub 2", "Sub 10", "Factory Presets", "Snapshots", "a/Snapshots",
+                             "Sub/Factory Presets", "sub  2" };
+    const char* tokens[] = { "a", "A", "b", "0", "01", "1", "2", "10", " ", "  ", "-", "_", "Default.", "Default", "é" };
+
+    juce::Random random (2024);
+    juce::Array<juce::File> files;
+
+    while (files.size() < 60)
+    {
+        juce::String stem;
+        for (int n = 1 + random.nextInt (3); --n >= 0;)
+            stem << juce::String (juce::CharPointer_UTF8 (tokens[random.nextInt ((int) std::size (tokens))]));
+
+        const juce::String group (groups[random.nextInt ((int) std::size (groups))]);
+        files.addIfNotAlreadyThere (folder.getChildFile ((group.isEmpty() ? "" : group + "/") + stem + ".x"));
+    }
+
+    const auto cmp = [&] (int i, int j) { return PluginPresetBox::comparePresetFiles (files[i], files[j], folder); };
+    const int n = files.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (cmp (i, i), 0) << files[i].getFullPathName();
+
+        for (int j = 0; j < n; ++j)
+        {
+            if (i == j)
+                continue;
+
+            ASSERT_NE (cmp (i, j), 0) << files[i].getFullPathName() << " | " << files[j].getFullPathName();
+            ASSERT_EQ (cmp (i, j), -cmp (j, i)) << files[i].getFullPathName() << " | " << files[j].getFullPathName();
+
+            if (cmp (i, j) > 0)
+                continue;
+
+            for (int k = 0; k < n; ++k)
+                if (cmp (j, k) < 0)
+                    ASSERT_LT (cmp (i, k), 0) << files[i].getFullPathName() << " < " << files[j].getFullPathName()
+                                              << " < " << files[k].getFullPathName();
+        }
+    }
+}
+
+//==================================================================================================
+TEST_F (PluginPresetBoxTest, listHoldsRegularPresetFilesBelowTheFolderAndSkipsEverythingElse)
+{
+    auto p = makeProcessor();
+    ASSERT_TRUE (folder.getChildFile ("b.TestPreset").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("a__slash__z.TestPreset").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Sub/Deeper/c.TestPreset").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("notes.txt").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Folder.TestPreset").createDirectory().wasOk());
+   #if ! JUCE_WINDOWS
+    ASSERT_TRUE (folder.getChildFile (".hidden.TestPreset").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile (".hiddenFolder/d.TestPreset").create().wasOk());
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.TestPreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Sub/loop"), false)); // a cycle
+   #endif
+
+    PluginPresetBox box (*p);
+
+    EXPECT_EQ (presetNamesOf (box), (std::vector<juce::String> { "a__slash__z.TestPreset", "b.TestPreset",
+                                                                 "Sub/Deeper/c.TestPreset",
+                                                                 "Factory Presets/Default.TestPreset" }));
+    EXPECT_EQ (box.getPresetGroupName (0), "");
+    EXPECT_EQ (box.getPresetGroupName (2).replaceCharacter ('\\', '/'), "Sub/Deeper");
+    EXPECT_EQ (box.getPresetFileName (2), "c");
+    EXPECT_EQ (box.getDisplayName (box.getPresetFileName (0)), "a/z");
+    EXPECT_FALSE (box.isFactoryPreset (2));
+    EXPECT_TRUE (box.isFactoryPreset (3));
+    EXPECT_EQ (box.getPresetName (4), "");
+    EXPECT_EQ (box.getPresetGroupName (-1), "");
+    EXPECT_EQ (box.getAddButton().getButtonText(), "add  Preset");
+
+    // A deleted entry goes with its file; an index outside the list only rescans.
+    ASSERT_TRUE (folder.getChildFile ("e.TestPreset").create().wasOk());
+    box.deletePreset (1);
+    box.deletePreset (99);
+    EXPECT_FALSE (folder.getChildFile ("b.TestPreset").exists());
+    EXPECT_EQ (presetNamesOf (box), (std::vector<juce::String> { "a__slash__z.TestPreset", "e.TestPreset",
+                                                                 "Sub/Deeper/c.TestPreset",
+                                                                 "Factory Presets/Default.TestPreset" }));
+
+    // Without a preset folder the list is empty.
+    StateTestProduct noFolder;
+    PluginPresetBox empty (noFolder);
+    EXPECT_EQ (empty.getNumPresets(), 0);
+    EXPECT_EQ (empty.getFileToReveal(), juce::File());
+}
+
+TEST_F (PluginPresetBoxTest, savedPresetsStayInsideTheFolderAndNeverTouchAnExistingFile)
+{
+    auto p = makeProcessor();
+    p->productValue = 42;
+    const auto state = p->state();
+
+    ASSERT_TRUE (folder.getChildFile ("Piano.TestPreset").replaceWithText ("old piano"));
+    ASSERT_TRUE (folder.getChildFile ("Full.TestPreset").replaceWithText ("full"));
+    for (int n = 1; n <= 99; ++n)
+        ASSERT_TRUE (folder.getChildFile ("Full (" + juce::String (n) + ").TestPreset").replaceWithText ("full " + juce::String (n)));
+   #if ! JUCE_WINDOWS
+    // A dangling link is a taken name too: writing through it would create a file elsewhere.
+    ASSERT_TRUE (root.getChildFile ("elsewhere").createSymbolicLink (folder.getChildFile ("Link.TestPreset"), false));
+   #endif
+
+    PluginPresetBox box (*p);
+    const auto before = snapshotFolder();
+    const auto rootBefore = root.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+
+    struct Case
+    {
+        const char* name;
+        juce::String group;
+        juce::String expected; // relative to the folder; empty: refused
+    };
+
+    const Case cases[] = {
+        { "a/b", "", "a__slash__b.TestPreset" },
+        { "a\\b", "", "a__backslash__b.TestPreset" },
+        { "~x", "", "~x.TestPreset" },
+        { "Piano", "", "Piano (1).TestPreset" },
+        { "Full", "", "Full (100).TestPreset" },
+        { "..", "", "" },
+        { "../x", "", "" },
+        { ".hidden", "", "" },
+        { "", "", "" },
+        { "Snapshots", "", "" },
+        { "Snapshots", "Snapshots", "Snapshots/Snapshots.TestPreset" },
+        { "x", "../Outside", "" },
+        { "x", "Sub/../..", "" },
+       #if ! JUCE_WINDOWS
+        { "Link", "", "Link (1).TestPreset" },
+       #endif
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto countBefore = folder.findChildFiles (juce::File::findFiles, true, "*").size();
+        const bool saved = box.savePreset (c.name, c.group);
+        EXPECT_EQ (saved, c.expected.isNotEmpty()) << c.name;
+
+        const auto countAfter = folder.findChildFiles (juce::File::findFiles, true, "*").size();
+        EXPECT_EQ (countAfter, countBefore + (saved ? 1 : 0)) << c.name;
+
+        if (saved)
+        {
+            // Not getChildFile, which would take "~x" for a home folder.
+            const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString()
+                                   + c.expected.replaceCharacter ('/', juce::File::getSeparatorChar()));
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (file.loadFileAsData (bytes)) << c.name;
+            EXPECT_EQ (bytes, state) << c.name;
+            EXPECT_GE (indexOf (box, c.expected), 0) << c.name; // listed after the save
+        }
+    }
+
+    // Nothing was written beside the folder, no existing byte changed, no temporary file is left.
+    EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false, "*"), rootBefore);
+   #if ! JUCE_WINDOWS
+    EXPECT_FALSE (juce::File ("~x.TestPreset").exists()); // where getChildFile would have put "~x"
+   #endif
+    const auto after = snapshotFolder();
+    for (const auto& [path, bytes] : before)
+        EXPECT_EQ (after.at (path), bytes) << path;
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+
+    // Through the naming dialog: a refused name is not marked as the active preset.
+    p->setActivePreset ("Piano.TestPreset");
+    p->setActivePresetModified (true);
+    box.getNameInputBox().getTextEditor().setText ("..");
+    box.handleCommandMessage (PresetBox::presetNameEntered);
+    EXPECT_EQ (p->getActivePreset(), "Piano.TestPreset");
+    EXPECT_TRUE (p->isActivePresetModified());
+
+    box.getNameInputBox().getTextEditor().setText ("a/b");
+    box.handleCommandMessage (PresetBox::presetNameEntered);
+    EXPECT_TRUE (folder.getChildFile ("a__slash__b (1).TestPreset").existsAsFile());
+    EXPECT_EQ (p->getActivePreset(), "a/b"); // the typed name; the file got the number
+    EXPECT_FALSE (p->isActivePresetModified());
+}
+
+TEST_F (PluginPresetBoxTest, aTopLevelSnapshotsNameIsWrittenOnlyWithANumberWhenTheListHasPresets)
+{
+    auto p = makeProcessor();
+    folder.getChildFile ("Factory Presets").deleteRecursively();
+    PluginPresetBox box (*p);
+    ASSERT_EQ (box.getNumPresets(), 0);
+
+    for (const char* name : { "Snapshots", "Factory Presets", "Snapshots" })
+    {
+        box.getNameInputBox().getTextEditor().setText (name);
+        box.handleCommandMessage (PresetBox::presetNameEntered);
+    }
+
+    EXPECT_EQ (presetNamesOf (box), (std::vector<juce::String> { "Factory Presets.TestPreset",
+                                                                 "Snapshots (1).TestPreset" }));
+}
+
+//==================================================================================================
+TEST_F (PluginPresetBoxTest, aPresetLoadsOnItsThreadBehindTheOverlayWithFadesAndDropsASecondRequest)
+{
+    auto p = makeProcessor();
+    writePreset (*p, folder.getChildFile ("First.TestPreset"), 0.9f, 7);
+    writePreset (*p, folder.getChildFile ("Second.TestPreset"), 0.1f, 3);
+    p->prepare (48000.0, 256);
+    PresetAudioFeeder audio (*p);
+
+    PluginPresetBox box (*p);
+    box.setBounds (0, 0, 300, 400);
+    box.setVisible (true);
+    box.handleUpdateNowIfNeeded();
+    const int first = indexOf (box, "First.TestPreset"), second = indexOf (box, "Second.TestPreset");
+    ASSERT_GE (first, 0);
+
+    p->gate.reset();
+    box.selectPreset (first);
+    ASSERT_TRUE (p->restoring.wait (5000));
+
+    // Loading: the output faded to silence before the suspension, the overlay covers the box.
+    EXPECT_TRUE (audio.sawSilenceWhileRunning.load());
+    EXPECT_TRUE (p->isSuspended());
+    EXPECT_TRUE (box.isThreadRunning());
+    EXPECT_EQ (box.getThreadName(), "Preset setter");
+    EXPECT_TRUE (box.getWaitComponent().isVisible());
+    EXPECT_TRUE (box.getWaitComponent().getSpinner().isSpinning());
+    EXPECT_EQ (box.getWaitComponent().getBounds(), box.getLocalBounds());
+    EXPECT_EQ (box.getComponentAt (20, 100), &box.getWaitComponent()); // clicks do not reach the list
+    EXPECT_EQ (p->getActivePreset(), "First.TestPreset");
+
+    // A second request while the first loads is dropped and not marked.
+    box.selectPreset (second);
+    EXPECT_EQ (p->getActivePreset(), "First.TestPreset");
+
+    p->gate.signal();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! box.getWaitComponent().isVisible(); }, 5000));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getPendingFadeIns() == 0; }, 5000));
+    EXPECT_FALSE (box.getWaitComponent().getSpinner().isSpinning());
+
+    // The file's state came in; the second one never loaded; the output comes back.
+    EXPECT_FLOAT_EQ (p->gain->get(), 0.9f);
+    EXPECT_EQ (p->productValue.load(), 7);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }, 5000));
+
+    // The next request is taken once the load has ended.
+    box.selectPreset (second);
+    EXPECT_EQ (p->getActivePreset(), "Second.TestPreset");
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getPendingFadeIns() == 0 && ! box.isThreadRunning(); }, 5000));
+    EXPECT_EQ (p->productValue.load(), 3);
+}
+
+TEST_F (PluginPresetBoxTest, anEmptyDefaultFileRestoresTheDefaultsAtOnceAndAFilledOneLoadsLikeAnyPreset)
+{
+    auto p = makeProcessor();
+    p->storeDefaultState();
+    p->gain->setValue (0.8f);
+    p->productValue = 5;
+
+    PluginPresetBox box (*p);
+    const int defaults = indexOf (box, "Factory Presets/Default.TestPreset");
+    ASSERT_GE (defaults, 0);
+
+    box.selectPreset (defaults);
+    EXPECT_FLOAT_EQ (p->gain->get(), 0.5f);
+    EXPECT_EQ (p->productValue.load(), 0);
+    EXPECT_FALSE (box.isThreadRunning());
+    EXPECT_FALSE (box.getWaitComponent().isVisible());
+    EXPECT_EQ (box.getPendingFadeIns(), 0);
+    EXPECT_EQ (p->getActivePreset().replaceCharacter ('\\', '/'), "Factory Presets/Default.TestPreset");
+
+    writePreset (*p, folder.getChildFile ("Factory Presets/Default.TestPreset"), 0.25f, 9);
+    box.selectPreset (defaults);
+    EXPECT_TRUE (box.getWaitComponent().isVisible());
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getPendingFadeIns() == 0 && ! box.isThreadRunning(); }, 5000));
+    EXPECT_FLOAT_EQ (p->gain->get(), 0.25f);
+    EXPECT_EQ (p->productValue.load(), 9);
+}
+
+TEST_F (PluginPresetBoxTest, closingTheBoxDuringALoadWaitsForItAndBringsTheOutputBack)
+{
+    /** Opens the gate only once the box's destruction has begun. */
+    struct ClosingBox : public PluginPresetBox
+    {
+        ClosingBox (ZNAudioProcessor& p, juce::WaitableEvent& e) : PluginPresetBox (p), closing (e) {}
+        ~ClosingBox() override { closing.signal(); }
+        juce::WaitableEvent& closing;
+    };
+
+    enum class When { stillLoading, loadedButCommandNotDelivered };
+
+    for (const auto when : { When::stillLoading, When::loadedButCommandNotDelivered })
+    {
+        auto p = makeProcessor();
+        writePreset (*p, folder.getChildFile ("Preset.TestPreset"), 0.9f, 7);
+        p->prepare (48000.0, 256);
+        PresetAudioFeeder audio (*p);
+
+        juce::WaitableEvent closing;
+        auto box = std::make_unique<ClosingBox> (*p, closing);
+        p->gate.reset();
+        box->selectPreset (indexOf (*box, "Preset.TestPreset"));
+        ASSERT_TRUE (p->restoring.wait (5000));
+        EXPECT_TRUE (audio.sawSilenceWhileRunning.load());
+
+        std::thread opener ([&]
+        {
+            if (when == When::stillLoading)
+                closing.wait (-1);
+            p->gate.signal();
+        });
+
+        if (when == When::loadedButCommandNotDelivered)
+        {
+            opener.join();
+            ASSERT_TRUE (box->waitForThreadToExit (5000));
+            EXPECT_EQ (box->getPendingFadeIns(), 1); // its command 10001 waits in the queue
+        }
+
+        box.reset();
+
+        if (opener.joinable())
+            opener.join();
+
+        EXPECT_EQ (p->productValue.load(), 7);
+        TestSupport::pumpMessages (20); // the orphaned command 10001 finds no box
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }, 5000))
+            << (when == When::stillLoading ? "still loading" : "command not delivered");
+    }
+}
+
+TEST_F (PluginPresetBoxTest, theFolderButtonShowsTheFirstEntryOrTheFolderItself)
+{
+    auto p = makeProcessor();
+    PluginPresetBox box (*p);
+    EXPECT_EQ (box.getFileToReveal(), folder.getChildFile ("Factory Presets"));
+
+    folder.getChildFile ("Factory Presets").deleteRecursively();
+    EXPECT_EQ (box.getFileToReveal(), folder);
+
+    folder.deleteRecursively();
+    EXPECT_EQ (box.getFileToReveal(), folder);
+}

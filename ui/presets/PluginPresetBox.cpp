@@ -1,0 +1,447 @@
+#include "ui/presets/PluginPresetBox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ZaVoz
+{
+namespace
+{
+const juce::String presetBoxFactoryFolderName ("Factory Presets");
+
+std::filesystem::path presetBoxNativePath (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
+}
+
+/** Only regular files (or links to them) are presets: a folder scan also meets pipes, sockets
+    and devices, which a load must never open. */
+bool presetBoxIsRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status (presetBoxNativePath (file), error);
+    return ! error && std::filesystem::is_regular_file (status);
+}
+
+/** The file's folder relative to the preset folder; empty for the preset folder itself. */
+juce::String presetBoxGroupOf (const juce::File& file, const juce::File& presetFolder)
+{
+    const auto parent = file.getParentDirectory();
+    return parent == presetFolder ? juce::String() : parent.getRelativePathFrom (presetFolder);
+}
+
+bool presetBoxIsInFolderNamed (const juce::File& file, const juce::String& folderName)
+{
+    return file.getParentDirectory().getFileName() == folderName;
+}
+
+int presetBoxSign (int value) noexcept
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+/** The child of parent with exactly this one-component name, or an empty file when the name
+    would put it anywhere else (separators, "." and "..", a hidden name) or make it hidden. */
+juce::File presetBoxChildNamed (const juce::File& parent, const juce::String& name)
+{
+    if (parent.getFullPathName().isEmpty() || name.isEmpty() || name.startsWithChar ('.')
+        || name.containsAnyOf ("/\\"))
+        return {};
+
+   #if JUCE_WINDOWS
+    // Not file names there; "a:b" would even name a stream attached to a file "a".
+    if (name.containsAnyOf (":*?\"<>|"))
+        return {};
+   #endif
+
+    // Built from the full path: getChildFile would take a leading "~" as the home folder.
+    const juce::File child (parent.getFullPathName() + juce::File::getSeparatorString() + name);
+
+    if (child.getParentDirectory() != parent || child.getFileName() != name)
+        return {};
+
+    return child;
+}
+
+/** A group's folder below the preset folder (each component checked), or an empty file. */
+juce::File presetBoxGroupFolder (const juce::File& presetFolder, const juce::String& group)
+{
+    auto folder = presetFolder;
+
+    for (const auto& component : juce::StringArray::fromTokens (group, "/\\", {}))
+    {
+        folder = presetBoxChildNamed (folder, component);
+
+        if (folder == juce::File())
+            return {};
+    }
+
+    return folder;
+}
+} // namespace
+
+//==================================================================================================
+PluginPresetBox::PluginPresetBox (ZNAudioProcessor& p)
+    : PresetBox ({}),
+      juce::Thread ("Preset setter"),
+      processor (p),
+      selfReference (this)
+{
+    addChildComponent (waitComponent);
+    rescanPresetFolder();
+}
+
+PluginPresetBox::~PluginPresetBox()
+{
+    waitForThreadToExit (-1);
+
+    if (pendingFadeIns > 0)
+        processor.addFadeLevelJob (0.0f, fadeInSeconds, 1.0f);
+}
+
+//==================================================================================================
+int PluginPresetBox::comparePresetFiles (const juce::File& a, const juce::File& b, const juce::File& presetFolder)
+{
+    const bool snapshotA = presetBoxIsInFolderNamed (a, getSnapshotsGroupName());
+    const bool snapshotB = presetBoxIsInFolderNamed (b, getSnapshotsGroupName());
+
+    if (snapshotA != snapshotB)
+        return snapshotA ? 1 : -1;
+
+    const bool factoryA = presetBoxIsInFolderNamed (a, presetBoxFactoryFolderName);
+    const bool factoryB = presetBoxIsInFolderNamed (b, presetBoxFactoryFolderName);
+
+    if (factoryA != factoryB)
+        return factoryA ? 1 : -1;
+
+    if (factoryA)
+    {
+        const bool defaultA = a.getFileName().startsWith ("Default.");
+        const bool defaultB = b.getFileName().startsWith ("Default.");
+
+        if (defaultA != defaultB)
+            return defaultA ? -1 : 1;
+    }
+
+    const auto groupA = presetBoxGroupOf (a, presetFolder);
+    const auto groupB = presetBoxGroupOf (b, presetFolder);
+
+    if (groupA != groupB)
+    {
+        if (groupA.isEmpty() || groupB.isEmpty())
+            return groupA.isEmpty() ? -1 : 1;
+
+        // Groups that differ only in case or blanks still keep a fixed order between them.
+        if (const int natural = groupA.compareNatural (groupB, false); natural != 0)
+            return presetBoxSign (natural);
+
+        return presetBoxSign (groupA.compare (groupB));
+    }
+
+    const auto nameA = a.getFileName(), nameB = b.getFileName();
+    const auto stemA = a.getFileNameWithoutExtension(), stemB = b.getFileNameWithoutExtension();
+
+    if (nameA.length() != nameB.length() && (stemA.startsWith (stemB) || stemB.startsWith (stemA)))
+        return nameA.length() < nameB.length() ? -1 : 1;
+
+    if (const int natural = stemA.compareNatural (stemB, false); natural != 0)
+        return presetBoxSign (natural);
+
+    // Names equal but for case (or blank runs): byte order, so that no two files compare equal.
+    return presetBoxSign (a.getFullPathName().compare (b.getFullPathName()));
+}
+
+void PluginPresetBox::rescanPresetFolder()
+{
+    const juce::ScopedLock sl (listLock);
+
+    presetFiles.clearQuick();
+    presetNames.clearQuick();
+    presetGroups.clearQuick();
+
+    const auto folder = processor.getPresetFolder();
+
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
+                                        processor.getPresetFilePattern(), juce::File::FollowSymlinks::noCycles);
+    files.removeIf ([] (const juce::File& f) { return ! presetBoxIsRegularFile (f); });
+
+    std::sort (files.begin(), files.end(),
+               [&folder] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b, folder) < 0; });
+
+    for (const auto& file : files)
+    {
+        presetFiles.add (file);
+        presetNames.add (file.getRelativePathFrom (folder));
+        presetGroups.add (presetBoxGroupOf (file, folder));
+    }
+}
+
+//==================================================================================================
+juce::String PluginPresetBox::escapePresetName (const juce::String& name)
+{
+    return name.replace ("\\", "__backslash__").replace ("/", "__slash__");
+}
+
+juce::String PluginPresetBox::getDisplayName (const juce::String& fileName) const
+{
+    return fileName.replace ("__backslash__", "\\").replace ("__slash__", "/");
+}
+
+juce::File PluginPresetBox::makePresetFileTarget (const juce::File& folder, const juce::String& stem,
+                                                  const juce::String& extension)
+{
+    if (stem.isEmpty())
+        return {};
+
+    return presetBoxChildNamed (folder, stem + "." + extension);
+}
+
+juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const juce::String& stem,
+                                                const juce::String& extension, const juce::MemoryBlock& bytes)
+{
+    if (makePresetFileTarget (folder, stem, extension) == juce::File() || ! folder.isDirectory())
+        return {};
+
+    // Hidden and of another extension, so that no scan lists it; deleted when this returns.
+    juce::TemporaryFile temp (folder.getChildFile ("preset-save.tmp"), juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk() || (bytes.getSize() > 0 && ! out.write (bytes.getData(), bytes.getSize())))
+            return {};
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return {};
+    }
+
+    const auto tempPath = presetBoxNativePath (temp.getFile());
+
+    // A link fails on an existing name instead of replacing it, so no check-then-write race can
+    // lose a file; the numbers go on for as long as names are taken.
+    for (int n = 0; n < 1000000; ++n)
+    {
+        const auto target = makePresetFileTarget (folder, n == 0 ? stem : stem + " (" + juce::String (n) + ")",
+                                                  extension);
+
+        if (target == juce::File())
+            return {};
+
+        if (target.exists() || target.isSymbolicLink())
+            continue;
+
+        std::error_code error;
+        std::filesystem::create_hard_link (tempPath, presetBoxNativePath (target), error);
+
+        if (! error)
+            return target;
+
+        if (error == std::errc::file_exists)
+            continue;
+
+        // A file system without links: rename, the name checked just before.
+        if (target.exists() || target.isSymbolicLink())
+            continue;
+
+        std::filesystem::rename (tempPath, presetBoxNativePath (target), error);
+        return error ? juce::File() : target;
+    }
+
+    return {};
+}
+
+juce::File PluginPresetBox::getFileToReveal() const
+{
+    const auto folder = processor.getPresetFolder();
+    const auto children = folder.isDirectory() ? folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*")
+                                               : juce::Array<juce::File>();
+    return children.isEmpty() ? folder : children.getFirst();
+}
+
+//==================================================================================================
+int PluginPresetBox::getNumPresets() const
+{
+    const juce::ScopedLock sl (listLock);
+    return presetFiles.size();
+}
+
+juce::String PluginPresetBox::getPresetName (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return presetNames[index];
+}
+
+juce::String PluginPresetBox::getPresetFileName (int index) const
+{
+    return getPresetFile (index).getFileNameWithoutExtension();
+}
+
+juce::File PluginPresetBox::getPresetFile (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return presetFiles[index];
+}
+
+bool PluginPresetBox::isFactoryPreset (int index) const
+{
+    return getPresetGroupName (index) == presetBoxFactoryFolderName;
+}
+
+juce::String PluginPresetBox::getActivePresetName() const
+{
+    return processor.getActivePreset();
+}
+
+void PluginPresetBox::setActivePresetName (const juce::String& name)
+{
+    processor.setActivePreset (name);
+}
+
+bool PluginPresetBox::isActivePresetModified() const
+{
+    return processor.isActivePresetModified();
+}
+
+void PluginPresetBox::setActivePresetModified (bool modified)
+{
+    processor.setActivePresetModified (modified);
+}
+
+bool PluginPresetBox::isNameAllowed (const juce::String& name) const
+{
+    return name != presetBoxFactoryFolderName;
+}
+
+juce::String PluginPresetBox::getPresetGroupName (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return presetGroups[index];
+}
+
+//==================================================================================================
+bool PluginPresetBox::loadPreset (int index)
+{
+    const juce::ScopedLock sl (listLock);
+
+    if (isThreadRunning() || ! juce::isPositiveAndBelow (index, presetFiles.size()))
+        return false;
+
+    const auto file = presetFiles[index];
+
+    if (file.getFileName() == "Default." + processor.getPresetFileExtension() && file.getSize() == 0)
+    {
+        processor.restoreDefaultState();
+        return true;
+    }
+
+    waitComponent.show();
+
+    if (processor.fadesOnPresetLoad())
+    {
+        processor.fadeOutAndWait (fadeOutSeconds);
+        ++pendingFadeIns;
+    }
+
+    pendingPresetPath.set (file.getFullPathName());
+    startThread();
+    return true;
+}
+
+void PluginPresetBox::run()
+{
+    // Off the message thread: no component is touched here; the results go back as messages.
+    processor.loadPresetFile (juce::File (pendingPresetPath.get()));
+    postCommandMessage (presetLoadedCommand);
+    waitComponent.triggerAsyncUpdate();
+}
+
+void PluginPresetBox::handleCommandMessage (int commandId)
+{
+    PresetBox::handleCommandMessage (commandId);
+
+    if (commandId == presetLoadedCommand && pendingFadeIns > 0)
+    {
+        --pendingFadeIns;
+        processor.fadeInAndWait (fadeInSeconds);
+    }
+}
+
+void PluginPresetBox::deletePreset (int index)
+{
+    {
+        const juce::ScopedLock sl (listLock);
+
+        if (juce::isPositiveAndBelow (index, presetFiles.size()))
+            presetFiles.getReference (index).deleteFile();
+    }
+
+    rescanPresetFolder();
+}
+
+bool PluginPresetBox::savePreset (const juce::String& name, const juce::String& group)
+{
+    const auto stem = escapePresetName (name);
+    const auto presetFolder = processor.getPresetFolder();
+
+    if (stem.isEmpty() || presetFolder.getFullPathName().isEmpty())
+        return false;
+
+    auto folder = presetFolder;
+
+    if (group.isNotEmpty())
+    {
+        folder = presetBoxGroupFolder (presetFolder, group);
+
+        if (folder == juce::File() || (! folder.isDirectory() && ! folder.createDirectory()))
+            return false;
+    }
+    else if (stem == getSnapshotsGroupName())
+    {
+        return false;
+    }
+
+    const auto extension = processor.getPresetFileExtension();
+
+    if (makePresetFileTarget (folder, stem, extension) == juce::File())
+        return false;
+
+    // A state written while a load restores could mix the old state with the new one.
+    waitForThreadToExit (-1);
+
+    juce::MemoryBlock block;
+
+    if (processor.usesValueTreeState())
+        processor.writeState (block);
+    else
+        processor.getLegacyState (block);
+
+    const auto written = writeNewPresetFile (folder, stem, extension, block);
+    rescanPresetFolder();
+    return written != juce::File();
+}
+
+void PluginPresetBox::revealPresetFolder()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's revealToUser hands the path to /bin/sh here, where a folder or file name taken from
+    // a preset pack could run commands; the file browser gets the folder as one argument instead.
+    // It cannot select an entry, so it is shown the preset folder itself.
+    juce::ChildProcess browser;
+    browser.start (juce::StringArray { "xdg-open", processor.getPresetFolder().getFullPathName() }, 0);
+   #else
+    getFileToReveal().revealToUser();
+   #endif
+}
+
+void PluginPresetBox::resized()
+{
+    PresetBox::resized();
+    waitComponent.setBounds (getLocalBounds());
+}
+} // namespace ZaVoz

@@ -1,0 +1,393 @@
+#include "ui/presets/PresetBox.h"
+
+#include "ui/skins/SkinColourIds.h"
+
+namespace ZaVoz
+{
+//==================================================================================================
+PresetBox::Item::Item (PresetBox& o, int i) : owner (o), index (i)
+{
+    addChildComponent (deleteButton);
+    deleteButton.setVisible (owner.showManagementButtons && ! owner.isFactoryPreset (index));
+    deleteButton.addListener (this);
+}
+
+PresetBox::Item::~Item()
+{
+    deleteButton.removeListener (this);
+}
+
+bool PresetBox::Item::isTicked() const
+{
+    return index < owner.getNumPresets() && owner.getPresetName (index) == owner.getActivePresetName();
+}
+
+juce::String PresetBox::Item::getText() const
+{
+    auto text = owner.getDisplayName (owner.getPresetFileName (index));
+
+    if (owner.showModifiedMark && isTicked() && owner.isActivePresetModified())
+        text << "*";
+
+    return text;
+}
+
+void PresetBox::Item::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+
+    getLookAndFeel().drawTickBox (g, *this, 0.0f, 0.0f, (float) h, (float) h, isTicked(), true, false, false);
+
+    g.setColour (owner.textColour.getColour().withAlpha (1.0f));
+    g.drawFittedText (getText(), h, 0, juce::jmax (0, w - 2 * h - 5), h, juce::Justification::centredLeft, 1);
+}
+
+void PresetBox::Item::resized()
+{
+    deleteButton.setBounds (getWidth() - getHeight(), 0, getHeight(), getHeight());
+}
+
+void PresetBox::Item::mouseDown (const juce::MouseEvent&)
+{
+    owner.selectPreset (index);
+}
+
+void PresetBox::Item::buttonClicked (juce::Button*)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "delete");
+
+    // The preset is captured by name now: by the time the user chooses, a rescan may have given
+    // this index to another preset, and this item may be gone.
+    owner.showDeleteMenu (std::move (menu), deleteButton,
+                          [box = juce::Component::SafePointer<PresetBox> (&owner),
+                           presetName = owner.getPresetName (index)] (int result)
+                          {
+                              if (result == 1 && box != nullptr)
+                                  box->deletePresetNamed (presetName);
+                          });
+}
+
+//==================================================================================================
+PresetBox::GroupItem::GroupItem (PresetBox& o, const juce::String& t) : owner (o), text (t)
+{
+}
+
+void PresetBox::GroupItem::paint (juce::Graphics& g)
+{
+    g.setColour (owner.textColour.getColour());
+    g.setFont (juce::Font().boldened());
+    g.drawFittedText (text, getLocalBounds(), juce::Justification::left, 1);
+}
+
+//==================================================================================================
+PresetBox::PortContent::PortContent()
+{
+    layout.top = 5;
+    layout.left = 5;
+    layout.bottom = 2;
+    layout.right = 5;
+    layout.defaultHeight = 25;
+}
+
+void PresetBox::PortContent::resized()
+{
+    layoutItems();
+}
+
+void PresetBox::PortContent::layoutItems()
+{
+    layout.defaultWidth = getWidth() - 10;
+    layout.layoutChildren (*this);
+}
+
+//==================================================================================================
+PresetBox::PresetBox (const juce::String& presetTypeName)
+    : addButton ("add " + presetTypeName + " Preset"),
+      textColour (SkinColourIds::FlatDesign_Text, juce::Colours::black)
+{
+    addAndMakeVisible (addButton);
+    addChildComponent (folderButton);
+    addButton.addListener (this);
+    folderButton.addListener (this);
+
+    addAndMakeVisible (viewport);
+    viewport.setViewedComponent (&portContent, false);
+
+    // The list comes from the subclass's operations, which exist only once it is built.
+    triggerAsyncUpdate();
+}
+
+PresetBox::~PresetBox()
+{
+    cancelPendingUpdate();
+    stopTimer();
+    addButton.removeListener (this);
+    folderButton.removeListener (this);
+    viewport.setViewedComponent (nullptr, false);
+    items.clear();
+    groupItems.clear();
+}
+
+juce::String PresetBox::getDisplayName (const juce::String& fileName) const
+{
+    return fileName;
+}
+
+juce::String PresetBox::getSnapshotsGroupName()
+{
+    return "Snapshots";
+}
+
+//==================================================================================================
+void PresetBox::selectPreset (int index)
+{
+    if (index < 0 || index >= getNumPresets())
+        return;
+
+    const auto name = getPresetName (index);
+    const bool markWasShown = showModifiedMark;
+    showModifiedMark = false;
+
+    // A dropped request (a load still running) loads nothing, so nothing becomes active either.
+    if (! loadPreset (index))
+    {
+        showModifiedMark = markWasShown;
+        return;
+    }
+
+    setActivePresetName (name);
+    setActivePresetModified (false);
+    repaint();
+    startTimer (settleMs);
+}
+
+void PresetBox::stepPreset (bool forward)
+{
+    if (getActivePresetName().isEmpty())
+        selectPreset (0);
+
+    const auto active = getActivePresetName();
+    const int count = getNumPresets();
+    int current = -1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (getPresetName (i) == active)
+        {
+            current = i;
+            break;
+        }
+    }
+
+    if (current < 0)
+        return;
+
+    selectPreset (forward ? (current + 1) % count : (current == 0 ? count - 1 : current - 1));
+}
+
+bool PresetBox::presetNameExists (const juce::String& name, const juce::String& group) const
+{
+    const auto wanted = name.trim().toLowerCase();
+
+    for (int i = 0; i < getNumPresets(); ++i)
+    {
+        if (name == getSnapshotsGroupName() || ! isNameAllowed (name))
+            return true;
+
+        if (getPresetGroupName (i) != group)
+            continue;
+
+        if (getPresetFileName (i).trim().toLowerCase() == wanted)
+            return true;
+    }
+
+    return false;
+}
+
+juce::String PresetBox::getActivePresetDisplayName() const
+{
+    const auto active = getActivePresetName();
+
+    for (int i = 0; i < getNumPresets(); ++i)
+        if (getPresetName (i) == active)
+            return getDisplayName (getPresetFileName (i));
+
+    return {};
+}
+
+void PresetBox::rebuildItems()
+{
+    items.clear();
+    groupItems.clear();
+
+    juce::String lastGroup;
+
+    for (int i = 0; i < getNumPresets(); ++i)
+    {
+        const auto group = getPresetGroupName (i);
+
+        if (group != lastGroup)
+        {
+            portContent.addAndMakeVisible (groupItems.add (new GroupItem (*this, group)));
+            lastGroup = group;
+        }
+
+        portContent.addAndMakeVisible (items.add (new Item (*this, i)));
+    }
+
+    resized();
+    repaint();
+}
+
+//==================================================================================================
+void PresetBox::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    if (hasFolderButton())
+    {
+        folderButton.setVisible (showManagementButtons);
+        addButton.setBounds (0, 0, w - folderButtonWidth, buttonRowHeight);
+        folderButton.setBounds (w - folderButtonWidth, 0, folderButtonWidth, buttonRowHeight);
+    }
+    else
+    {
+        addButton.setBounds (0, 0, w, buttonRowHeight);
+    }
+
+    viewport.setBounds (addButton.isVisible() ? juce::Rectangle<int> (0, buttonRowHeight, w, h - buttonRowHeight)
+                                              : getLocalBounds());
+
+    const int contentHeight = rowPitch * portContent.getNumChildComponents();
+    const int contentWidth = viewport.getHeight() < contentHeight ? w - scrollBarRoom : w;
+
+    portContent.setSize (contentWidth, contentHeight);
+    portContent.layoutItems(); // also when the size stayed and the children changed
+
+    if (contentHeight <= h - buttonRowHeight)
+        viewport.setViewPosition (0, 0);
+}
+
+void PresetBox::buttonClicked (juce::Button* button)
+{
+    if (button == &addButton)
+    {
+        auto text = getActivePresetDisplayName();
+
+        if (text.isEmpty())
+            text = "new Preset";
+
+        nameInputBox.showNonModalInputBox ("Enter Preset Name", text, this, this, presetNameEntered,
+                                           presetNameCancelled);
+    }
+    else if (button == &folderButton)
+    {
+        revealPresetFolder();
+    }
+}
+
+bool PresetBox::saveUnderUniqueName (const juce::String& typedName, const juce::String& group, juce::String& savedName)
+{
+    // Every number can clash with at most one listed stem, so a free one comes within the list's
+    // length; the bound only guards a subclass whose rules refuse every name.
+    auto name = typedName;
+
+    for (int n = 1; presetNameExists (name, group); ++n)
+    {
+        if (n > getNumPresets() + 1)
+            return false;
+
+        name = typedName + " (" + juce::String (n) + ")";
+    }
+
+    if (! savePreset (name, group))
+        return false;
+
+    savedName = name;
+    return true;
+}
+
+void PresetBox::handleCommandMessage (int commandId)
+{
+    switch (commandId)
+    {
+        case presetNameEntered:
+        {
+            juce::String saved;
+
+            // A refused or failed save leaves the active preset as it was.
+            if (saveUnderUniqueName (nameInputBox.getText(), {}, saved))
+            {
+                setActivePresetModified (false);
+                setActivePresetName (saved);
+            }
+
+            triggerAsyncUpdate();
+            break;
+        }
+
+        case snapshotNameEntered:
+        {
+            juce::String saved;
+            const bool written = saveUnderUniqueName (snapshotInputBox.getText(), getSnapshotsGroupName(), saved);
+            triggerAsyncUpdate();
+
+            if (written)
+                snapshotBroadcaster.sendChangeMessage();
+
+            break;
+        }
+
+        case sendSnapshotMessage:
+            snapshotBroadcaster.sendChangeMessage();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void PresetBox::handleAsyncUpdate()
+{
+    rebuildItems();
+}
+
+void PresetBox::timerCallback()
+{
+    stopTimer();
+    setActivePresetModified (false);
+    triggerAsyncUpdate();
+    showModifiedMark = true;
+}
+
+void PresetBox::setShowManagementButtons (bool show)
+{
+    showManagementButtons = show;
+
+    for (auto* item : items)
+        item->getDeleteButton().setVisible (show && ! isFactoryPreset (item->getIndex()));
+
+    resized();
+}
+
+//==================================================================================================
+void PresetBox::showDeleteMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> callback)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (callback));
+}
+
+void PresetBox::deletePresetNamed (const juce::String& presetName)
+{
+    for (int i = 0; i < getNumPresets(); ++i)
+    {
+        if (getPresetName (i) == presetName)
+        {
+            deletePreset (i);
+            break;
+        }
+    }
+
+    triggerAsyncUpdate();
+}
+} // namespace ZaVoz
