@@ -7,10 +7,10 @@ namespace QCONVOLUTION4
 
 namespace
 {
-    constexpr int headSegment = 64;
-    constexpr int midExponent = 10;
     constexpr int tailExponent = 14;
     constexpr int tailMinimumImpulse = 49152; // shorter impulses are covered by head and mid
+    constexpr int largestHeadOrMidSegment = 4096; // the mid line must start before the tail
+    constexpr int largestHeadSegmentLog2 = 11;     // head segments of at most 2048 samples
 
     int stageStart (const ConvolutionStage& s) noexcept
     {
@@ -27,23 +27,46 @@ namespace
             ++e;
         return e;
     }
+
+    bool isStageSegmentSize (int segment) noexcept
+    {
+        return segment >= 64 && segment <= largestHeadOrMidSegment && (segment & (segment - 1)) == 0;
+    }
 }
 
-ConvolutionStagePlan planConvolutionStages (int impulseLength)
+StageSegments chooseStageSegments (int maxBlockSize) noexcept
 {
+    if (maxBlockSize < 128)
+        return {};
+
+    // A host block of the prepared size is a whole number of head segments, so every callback
+    // does the same work. Head segments above 2048 cost more in transforms than they save in
+    // products, and the mid segment that balances the head's products (2 x mid / head
+    // partitions) against its own transforms is about eight head segments.
+    const int head = 1 << std::min (floorLog2 (maxBlockSize), largestHeadSegmentLog2);
+    return { head, std::min (largestHeadOrMidSegment, 8 * head) };
+}
+
+ConvolutionStagePlan planConvolutionStages (int impulseLength, StageSegments segments)
+{
+    if (! (isStageSegmentSize (segments.head) && isStageSegmentSize (segments.mid) && segments.head <= segments.mid))
+        segments = {};
+
     ConvolutionStagePlan plan;
     plan.impulseLength = impulseLength;
+    plan.blockSize = segments.head;
 
+    // A segment of B samples is transformed as N = 2B points.
     auto& head = plan.head;
-    head.exponent = juce::jlimit (6, 14, floorLog2 (headSegment - 1) + 2);
-    head.segment = head.exponent == 14 ? 8192 : headSegment;
+    head.exponent = floorLog2 (segments.head) + 1;
+    head.segment = segments.head;
     head.earlyStart = true;
     head.halfStart = false;
     head.active = true;
 
     auto& mid = plan.mid;
-    mid.exponent = head.segment >= 128 ? midExponent + 1 : (head.segment < 64 ? midExponent - 1 : midExponent);
-    mid.segment = (1 << mid.exponent) / 2;
+    mid.exponent = floorLog2 (segments.mid) + 1;
+    mid.segment = segments.mid;
     mid.active = true;
 
     auto& tail = plan.tail;
@@ -53,8 +76,8 @@ ConvolutionStagePlan planConvolutionStages (int impulseLength)
 
     // Each later line starts where its own two-segment lag is absorbed.
     head.start = stageStart (head);
-    mid.start = 1 << midExponent;
-    tail.start = 1 << tailExponent;
+    mid.start = stageStart (mid);
+    tail.start = stageStart (tail);
 
     head.length = mid.start - head.start;
     mid.length = (tail.active ? tail.start : impulseLength) - mid.start;
@@ -85,7 +108,8 @@ MultiChannelConvolution::~MultiChannelConvolution()
 }
 
 int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int length,
-                                   const float* const* impulse, const RoutingMatrix& matrix)
+                                   const float* const* impulse, const RoutingMatrix& matrix,
+                                   StageSegments segments)
 {
     if (length <= 0)
         return errorImpulseLength;
@@ -129,7 +153,7 @@ int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int leng
     routing = cleaned;
     impulseLength = length;
     useSse = 1;
-    plan = planConvolutionStages (length);
+    plan = planConvolutionStages (length, segments);
 
     auto load = [&] (DLine& line, const ConvolutionStage& stage)
     {
@@ -155,7 +179,7 @@ int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int leng
 
     if (plan.mid.active)
     {
-        mid = new TDLine (plan.mid.exponent, numInputs, numImpulseChannels, numOutputs, -1, useSse, 0, routing);
+        mid = new TDLine (plan.mid.exponent, numInputs, numImpulseChannels, numOutputs, plan.mid.segment, useSse, 0, routing);
         load (*mid, plan.mid);
         plan.mid.ready = true;
     }
@@ -232,9 +256,9 @@ QConvolution4::~QConvolution4()
 }
 
 int QConvolution4::init (int numInputs, int numImpulseChannels, int numOutputs, int impulseLength,
-                         const float* const* impulse)
+                         const float* const* impulse, StageSegments segments)
 {
-    return engine->init (numInputs, numImpulseChannels, numOutputs, impulseLength, impulse, *routing);
+    return engine->init (numInputs, numImpulseChannels, numOutputs, impulseLength, impulse, *routing, segments);
 }
 
 int QConvolution4::process (bool clearFirst, int numSamples, const float* const* inputs, float* const* outputs) noexcept

@@ -278,6 +278,24 @@ TEST (ConvolutionPluginV2_MainData, noKernelWhileUnpreparedAndPreparationBuildsW
     EXPECT_EQ (f.mainData.getNumKernelsCreated(), created);
 }
 
+TEST (ConvolutionPluginV2_MainData, kernelsArePlannedForThePreparedBlockSize)
+{
+    MainDataFixture f;
+
+    for (int blockSize : { 1024, 64, 300 })
+    {
+        SCOPED_TRACE (blockSize);
+        f.owner.blockSize = blockSize;
+        f.prepare();
+        ASSERT_NE (f.current(), nullptr);
+        EXPECT_EQ (f.current()->getMaxBlockSize(), blockSize);
+
+        auto* engine = f.current()->getConvolution().getEngine();
+        ASSERT_NE (engine, nullptr);
+        EXPECT_EQ (engine->getEngine().getStagePlan().head.segment, QCONVOLUTION4::chooseStageSegments (blockSize).head);
+    }
+}
+
 TEST (ConvolutionPluginV2_MainData, preparedRestoreBuildsBeforeReturningUnpreparedBuildsNothing)
 {
     MainDataFixture source;
