@@ -1,76 +1,45 @@
-// The product's convolution workload on three convolvers: stereo in, a 4-channel impulse of
-// 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R), host blocks of 64,
-// 256 and 1024 samples at 48 kHz.
+// The product's convolution workload (EngineWorkload.h) on three convolvers: stereo in, a
+// 4-channel impulse of 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R),
+// host blocks of 64 to 4096 samples at 48 kHz.
 //
-// Zep2: OptimizedConvolution with that routing (zero latency), as a kernel drives it.
-// Zita: zita-convolver, smallest partition = block, largest 8192, process (sync = true) so its
-//       worker threads always finish their share; their CPU counts (process CPU time).
+// Zep2: OptimizedConvolution with that routing (zero latency), planned for the block size, as a
+//       kernel built for a host prepared with that block size drives it.
+// Zita: zita-convolver as its users run it at its best: FFTW's measured plans and vector mode
+//       (set_options (OPT_FFTW_MEASURE | OPT_VECTOR_MODE)), quantum = smallest partition = block,
+//       largest partition 8192, density 1.0, process (sync = true) so that its worker threads
+//       always finish their share of every cycle.
 // Juce: two stereo juce::dsp::Convolution instances with Latency {0}, one fed L on both
 //       channels with impulse channels 0/1, the other R with 2/3, summed.
 //
-// Every figure is process CPU time (all threads) per second of audio. The last benchmark,
-// Convolution_Summary, prints the table and the ratios of this engine to the other two.
+// Every figure is process CPU time (all threads) per second of audio, so run the whole
+// executable pinned to one core (./bench.sh does): a peer's helper threads then share the core
+// with the thread that calls it, as they would in a host. The table with the ratios is printed at
+// the end of the run (BenchMain.cpp).
 
+#include "EngineWorkload.h"
 #include "engine/Convolvers.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <random>
 #include <sched.h>
 #include <string>
 #include <thread>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int impulseLength = 24006;
-constexpr int blockSizes[] = { 64, 256, 1024 };
-
-/** CPU seconds per audio second, by convolver name and block size (the last run counts). */
-std::map<std::string, std::map<int, double>>& results()
-{
-    static std::map<std::string, std::map<int, double>> r;
-    return r;
-}
+using namespace EngineWorkload;
 
 double processCpuSeconds()
 {
     timespec ts {};
     clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
-}
-
-/** A decaying noise impulse of the built-in impulse's size: the cost does not depend on content. */
-juce::AudioBuffer<float> makeImpulse()
-{
-    juce::AudioBuffer<float> ir (4, impulseLength);
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < impulseLength; ++i)
-            ir.setSample (c, i, dist (rng) * std::exp (-4.0f * (float) i / (float) impulseLength));
-
-    return ir;
-}
-
-juce::AudioBuffer<float> makeInput (int numSamples)
-{
-    juce::AudioBuffer<float> in (2, numSamples);
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            in.setSample (c, i, dist (rng));
-
-    return in;
 }
 
 /** Runs block until the benchmark stops and records CPU seconds per audio second. */
@@ -89,7 +58,7 @@ void measure (benchmark::State& state, const char* name, int blockSize, Block&& 
     const double audioSeconds = (double) blocks * blockSize / sampleRate;
     const double perAudioSecond = (processCpuSeconds() - cpuStart) / audioSeconds;
     state.counters["cpu_s_per_audio_s"] = perAudioSecond;
-    results()[name][blockSize] = perAudioSecond;
+    record (name, blockSize, perAudioSecond);
 }
 
 //==============================================================================
@@ -97,10 +66,11 @@ void Convolution_Zep2 (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     const auto ir = makeImpulse();
-    const auto input = makeInput (blockSize);
+    const auto input = makeNoise (blockSize);
     juce::AudioBuffer<float> output (2, blockSize);
 
     ZaVoz::OptimizedConvolution conv;
+    conv.setPlanBlockSize (blockSize);
     auto* routing = new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } };
 
     if (! conv.init (2, 2, new juce::AudioBuffer<float> (ir), routing))
@@ -128,8 +98,9 @@ Convproc* zitaFor (int blockSize)
 
     static const auto ir = makeImpulse();
     auto* conv = new Convproc();
+    conv->set_options (Convproc::OPT_FFTW_MEASURE | Convproc::OPT_VECTOR_MODE);
 
-    if (conv->configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) != 0)
+    if (conv->configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 1.0f) != 0)
         return nullptr;
 
     const int paths[4][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 0, 2 }, { 1, 1, 3 } }; // in, out, impulse channel
@@ -146,7 +117,7 @@ Convproc* zitaFor (int blockSize)
 void Convolution_Zita (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    const auto input = makeInput (blockSize);
+    const auto input = makeNoise (blockSize);
     auto* conv = zitaFor (blockSize);
 
     if (conv == nullptr)
@@ -169,7 +140,7 @@ void Convolution_Juce (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     const auto ir = makeImpulse();
-    const auto input = makeInput (blockSize);
+    const auto input = makeNoise (blockSize);
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
 
     juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
@@ -226,34 +197,13 @@ void Convolution_Juce (benchmark::State& state)
     });
 }
 
-void Convolution_Summary (benchmark::State& state)
+void convolutionBlockSizes (benchmark::internal::Benchmark* b)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize (state.iterations());
-
-    static bool printed = false;
-    if (printed)
-        return;
-    printed = true;
-
-    auto& r = results();
-    std::printf ("\nCPU seconds per second of audio (48 kHz, stereo, 4-channel impulse of %d samples, true stereo)\n",
-                 impulseLength);
-    std::printf ("%6s %12s %12s %12s %12s %12s\n", "block", "Zep2", "Zita", "Juce", "Zep2/Zita", "Zep2/Juce");
-
-    for (int b : blockSizes)
-    {
-        auto value = [&] (const char* name) { auto it = r[name].find (b); return it == r[name].end() ? 0.0 : it->second; };
-        const double ours = value ("Zep2"), zita = value ("Zita"), juce = value ("Juce");
-        std::printf ("%6d %12.5f %12.5f %12.5f %12.2f %12.2f\n", b, ours, zita, juce,
-                     zita > 0.0 ? ours / zita : 0.0, juce > 0.0 ? ours / juce : 0.0);
-    }
-
-    std::printf ("Goal: Zep2/Zita <= 1.00 and Zep2/Juce <= 0.25 at every block size.\n\n");
+    for (int blockSize : blockSizes)
+        b->Arg (blockSize);
 }
 } // namespace
 
-BENCHMARK (Convolution_Zep2)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Zita)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Juce)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Summary)->Iterations (1);
+BENCHMARK (Convolution_Zep2)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_Zita)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_Juce)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
