@@ -10,7 +10,6 @@ namespace
     constexpr int tailExponent = 14;
     constexpr int tailMinimumImpulse = 49152; // shorter impulses are covered by head and mid
     constexpr int largestHeadOrMidSegment = 4096; // the mid line must start before the tail
-    constexpr int largestHeadSegmentLog2 = 11;     // head segments of at most 2048 samples
 
     int stageStart (const ConvolutionStage& s) noexcept
     {
@@ -40,16 +39,18 @@ StageSegments chooseStageSegments (int maxBlockSize) noexcept
         return {};
 
     // A host block of the prepared size is a whole number of head segments, so every callback
-    // does the same work. Head segments above 2048 cost more in transforms than they save in
-    // products, and the mid segment that balances the head's products (2 x mid / head
-    // partitions) against its own transforms is about eight head segments.
-    const int head = 1 << std::min (floorLog2 (maxBlockSize), largestHeadSegmentLog2);
-    return { head, std::min (largestHeadOrMidSegment, 8 * head) };
+    // does the same work. Products are cheap next to transforms: from 1024-sample segments on,
+    // a mid line costs more in its own transforms than it saves in the head's products, and
+    // below that a mid segment of up to eight head segments (at most 2048) balances the two.
+    const int head = 1 << std::min (floorLog2 (maxBlockSize), floorLog2 (largestHeadOrMidSegment));
+    return { head, head >= 1024 ? 0 : std::min (8 * head, 2048) };
 }
 
 ConvolutionStagePlan planConvolutionStages (int impulseLength, StageSegments segments)
 {
-    if (! (isStageSegmentSize (segments.head) && isStageSegmentSize (segments.mid) && segments.head <= segments.mid))
+    const bool midValid = segments.mid == 0 || (isStageSegmentSize (segments.mid) && segments.head <= segments.mid);
+
+    if (! (isStageSegmentSize (segments.head) && midValid))
         segments = {};
 
     ConvolutionStagePlan plan;
@@ -65,22 +66,36 @@ ConvolutionStagePlan planConvolutionStages (int impulseLength, StageSegments seg
     head.active = true;
 
     auto& mid = plan.mid;
-    mid.exponent = floorLog2 (segments.mid) + 1;
-    mid.segment = segments.mid;
-    mid.active = true;
+    mid.active = segments.mid > 0;
+
+    if (mid.active)
+    {
+        mid.exponent = floorLog2 (segments.mid) + 1;
+        mid.segment = segments.mid;
+    }
 
     auto& tail = plan.tail;
     tail.exponent = tailExponent;
     tail.segment = (1 << tail.exponent) / 2;
     tail.active = impulseLength >= tailMinimumImpulse;
 
-    // Each later line starts where its own two-segment lag is absorbed.
+    // Each later line starts where its own two-segment lag is absorbed. Without a mid line the
+    // head reaches the tail (or the end).
     head.start = stageStart (head);
-    mid.start = stageStart (mid);
     tail.start = stageStart (tail);
+    const int afterHeadAndMid = tail.active ? tail.start : impulseLength;
 
-    head.length = mid.start - head.start;
-    mid.length = (tail.active ? tail.start : impulseLength) - mid.start;
+    if (mid.active)
+    {
+        mid.start = stageStart (mid);
+        mid.length = afterHeadAndMid - mid.start;
+        head.length = mid.start - head.start;
+    }
+    else
+    {
+        head.length = afterHeadAndMid - head.start;
+    }
+
     tail.length = impulseLength - tail.start;
 
     for (auto* s : { &head, &mid, &tail })

@@ -50,7 +50,8 @@ struct ConvolutionStagePlan
 };
 
 /** Segment sizes of the head and mid lines (powers of two, 64 <= head <= mid <= 4096); the mid
-    line starts at 2 x mid, the tail line always uses 8192-sample segments from 16384 on. */
+    line starts at 2 x mid, the tail line always uses 8192-sample segments from 16384 on. A mid
+    of 0 means no mid line: the head line reaches the tail line, or the end of the impulse. */
 struct StageSegments
 {
     int head = 64;
@@ -60,10 +61,11 @@ struct StageSegments
 };
 
 /** The segments for a host whose blocks are at most maxBlockSize samples: 64 / 512 up to blocks
-    of 127 samples, then a head segment of the largest power of two not above the block (at most
-    2048), so that a block of the prepared size is a whole number of head segments and every
-    callback does the same work, and a mid segment of eight head segments (at most 4096). Any
-    block pattern gives the same output with any of these plans; only the cost differs. */
+    of 127 samples; then a head segment of the largest power of two not above the block (at most
+    4096), so that a block of the prepared size is a whole number of head segments and every
+    callback does the same work, with a mid segment of eight head segments (at most 2048) below
+    1024-sample heads and no mid line from there on. Any block pattern gives the same output with
+    any of these plans; only the cost differs. */
 StageSegments chooseStageSegments (int maxBlockSize) noexcept;
 
 /** Plans the head, mid and tail stages for an impulse of impulseLength samples. Segments outside

@@ -34,10 +34,12 @@ TEST (StagePlan, segmentsFollowThePreparedBlockSize)
 {
     struct Case { int maxBlock, head, mid; };
 
+    // mid 0: no mid line.
     for (const auto& c : { Case { -1, 64, 512 }, Case { 0, 64, 512 }, Case { 64, 64, 512 }, Case { 127, 64, 512 },
                            Case { 128, 128, 1024 }, Case { 200, 128, 1024 }, Case { 256, 256, 2048 },
-                           Case { 480, 256, 2048 }, Case { 512, 512, 4096 }, Case { 1024, 1024, 4096 },
-                           Case { 2048, 2048, 4096 }, Case { 4096, 2048, 4096 }, Case { 1 << 20, 2048, 4096 } })
+                           Case { 480, 256, 2048 }, Case { 512, 512, 2048 }, Case { 1023, 512, 2048 },
+                           Case { 1024, 1024, 0 }, Case { 2048, 2048, 0 }, Case { 4096, 4096, 0 },
+                           Case { 1 << 20, 4096, 0 } })
     {
         SCOPED_TRACE (c.maxBlock);
         const auto s = chooseStageSegments (c.maxBlock);
@@ -46,7 +48,7 @@ TEST (StagePlan, segmentsFollowThePreparedBlockSize)
     }
 }
 
-TEST (StagePlan, largerSegmentsMoveTheMidLineToTwoOfItsSegments)
+TEST (StagePlan, largerSegmentsMoveTheMidLineOrLeaveItOut)
 {
     struct Case { int L; StageSegments segments; int headLen, headParts, midStart, midLen, midParts, tailLen; };
 
@@ -55,6 +57,9 @@ TEST (StagePlan, largerSegmentsMoveTheMidLineToTwoOfItsSegments)
                            Case { 5000, { 2048, 4096 }, 5000, 3, 0, 0, 0, 0 },
                            Case { 24006, { 128, 1024 }, 2048, 16, 2048, 21958, 22, 0 },
                            Case { 60000, { 4096, 4096 }, 8192, 2, 8192, 8192, 2, 43616 },
+                           // No mid line: the head reaches the tail, or the end.
+                           Case { 24006, { 1024, 0 }, 24006, 24, 0, 0, 0, 0 },
+                           Case { 60000, { 4096, 0 }, 16384, 4, 0, 0, 0, 43616 },
                            // Outside the allowed sizes: the 64 / 512 plan.
                            Case { 24006, { 96, 512 }, 1024, 16, 1024, 22982, 45, 0 },
                            Case { 24006, { 1024, 512 }, 1024, 16, 1024, 22982, 45, 0 },
