@@ -48,4 +48,9 @@ struct LimiterEnvelope
         not finite becomes 0. Returns whether
         the follower ends above full scale (the limiter is active). */
     bool process (float* samples, int numSamples) noexcept;
+
+    // releaseCoefficient^releasePowerSamples, kept for blocks that stay below full scale.
+    int releasePowerSamples = -1;
+    double releasePowerBase = 0.0;
+    double releasePower = 1.0;
 };
