@@ -309,12 +309,13 @@ TEST (ConvolutionPluginV2_MainData, preparedRestoreBuildsBeforeReturningUnprepar
 
     MainDataFixture prepared;
     prepared.prepare();
-    auto* before = prepared.current();
+    const int createdBefore = prepared.mainData.getNumKernelsCreated();
     prepared.mainData.fromValueTree (state);
 
+    // A new kernel (it may sit where the deleted one was, so its address proves nothing).
     auto* after = prepared.current();
     ASSERT_NE (after, nullptr);
-    EXPECT_NE (after, before);
+    EXPECT_EQ (prepared.mainData.getNumKernelsCreated(), createdBefore + 1);
     EXPECT_TRUE (after->isBuilt());
     EXPECT_TRUE (after->isValid());
     EXPECT_EQ (after->getParametersStamp(), prepared.mainData.parameters.getChangeCounter());
