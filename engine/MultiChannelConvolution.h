@@ -6,10 +6,11 @@
 // (8192-sample segments, starting 16384 samples in). The mid and tail lines lag exactly their
 // start offsets, so the sum of the three is the whole convolution with no added latency.
 //
-// Hosts that send larger blocks get larger head and mid segments (chooseStageSegments): the
-// same convolution with far fewer spectrum products per sample. The head line still renders
-// every sample in the call that brings it, and the mid line still starts exactly two of its
-// segments in, so the plan changes the cost, never the output.
+// Hosts that send larger blocks get larger head and mid segments, or a head line that reaches
+// the tail without a mid line (chooseStageSegments): the same convolution with far fewer
+// spectrum products and transforms per sample. The head line still renders every sample in the
+// call that brings it, and a mid line still starts exactly two of its segments in, so the plan
+// changes the cost, never the output.
 
 #include "engine/DelayLine.h"
 
