@@ -106,7 +106,7 @@ void printEngineSummary()
     std::printf ("CPU seconds per second of audio: ours (Zep2), zita-convolver at its best (Zita), JUCE's dsp::Convolution (Juce).\n"
                  "Callbacks of the product's whole path (Product_Callbacks): median, 99.9th percentile and largest in us;\n"
                  "slowest point of the 16384-sample cycle / median callback, for the product and the engine alone;\n"
-                 "product / engine: the product path's mean cost over the engine's alone, in the same callback loop.\n\n");
+                 "product / engine: the product path's mean cost over the engine's alone, the two taking turns a second at a time.\n\n");
     std::printf ("%6s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n", "block", "Zep2", "Zita", "Juce",
                  "Zep2/Zita", "Zep2/Juce", "prod/eng", "slow/med", "eng s/m", "median_us", "p99.9_us", "max_us");
 
