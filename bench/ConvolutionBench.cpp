@@ -11,10 +11,12 @@
 // Juce: two stereo juce::dsp::Convolution instances with Latency {0}, one fed L on both
 //       channels with impulse channels 0/1, the other R with 2/3, summed.
 //
-// Every figure is process CPU time (all threads) per second of audio, so run the whole
-// executable pinned to one core (./bench.sh does): a peer's helper threads then share the core
-// with the thread that calls it, as they would in a host. The table with the ratios is printed at
-// the end of the run (BenchMain.cpp).
+// Convolution_SideBySide/<block> runs the three in turn, a few seconds of audio each, for several
+// rounds, so that a busy machine weighs on all of them alike; each figure is the median over the
+// rounds of the process CPU time (all threads) per second of audio. Run the whole executable
+// pinned to one core (./bench.sh does): a peer's helper threads then share the core with the
+// thread that calls it, as they would in a host. The table with the ratios is printed at the end
+// of the run (BenchMain.cpp).
 
 #include "EngineWorkload.h"
 #include "engine/Convolvers.h"
@@ -23,17 +25,22 @@
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using namespace EngineWorkload;
+
+constexpr int rounds = 7;                 // turns of each convolver
+constexpr double secondsPerRound = 6.0;   // audio each convolver renders per turn
 
 double processCpuSeconds()
 {
@@ -42,50 +49,44 @@ double processCpuSeconds()
     return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
 }
 
-/** Runs block until the benchmark stops and records CPU seconds per audio second. */
-template <typename Block>
-void measure (benchmark::State& state, const char* name, int blockSize, Block&& block)
+/** One convolver on the workload: renders one block of the noise per call. */
+class Convolver
 {
-    const double cpuStart = processCpuSeconds();
-    long long blocks = 0;
-
-    for (auto _ : state)
-    {
-        block();
-        ++blocks;
-    }
-
-    const double audioSeconds = (double) blocks * blockSize / sampleRate;
-    const double perAudioSecond = (processCpuSeconds() - cpuStart) / audioSeconds;
-    state.counters["cpu_s_per_audio_s"] = perAudioSecond;
-    record (name, blockSize, perAudioSecond);
-}
+public:
+    virtual ~Convolver() = default;
+    virtual bool isReady() const = 0;
+    virtual void renderBlock() = 0;
+};
 
 //==============================================================================
-void Convolution_Zep2 (benchmark::State& state)
+class Zep2Convolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto ir = makeImpulse();
-    const auto input = makeNoise (blockSize);
-    juce::AudioBuffer<float> output (2, blockSize);
-
-    ZaVoz::OptimizedConvolution conv;
-    conv.setPlanBlockSize (blockSize);
-    auto* routing = new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } };
-
-    if (! conv.init (2, 2, new juce::AudioBuffer<float> (ir), routing))
+public:
+    explicit Zep2Convolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), output (2, blockSizeToUse)
     {
-        state.SkipWithError ("init failed");
-        return;
+        conv.setPlanBlockSize (blockSize);
+        ready = conv.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
+                           new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } });
     }
 
-    measure (state, "Zep2", blockSize, [&]
+    bool isReady() const override { return ready; }
+
+    void renderBlock() override
     {
         conv.process (blockSize, input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), true);
         benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
-    });
-}
+    }
 
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> output;
+    ZaVoz::OptimizedConvolution conv;
+    bool ready = false;
+};
+
+//==============================================================================
 /** One running zita-convolver per block size, made on first use and kept until the process
     ends: stopping one reliably needs further process calls, and a worker thread that is still
     leaving while the object is cleaned up corrupts the heap. */
@@ -114,68 +115,67 @@ Convproc* zitaFor (int blockSize)
     return conv;
 }
 
-void Convolution_Zita (benchmark::State& state)
+class ZitaConvolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto input = makeNoise (blockSize);
-    auto* conv = zitaFor (blockSize);
-
-    if (conv == nullptr)
+public:
+    explicit ZitaConvolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), conv (zitaFor (blockSizeToUse))
     {
-        state.SkipWithError ("zita-convolver set-up failed");
-        return;
     }
 
-    measure (state, "Zita", blockSize, [&]
+    bool isReady() const override { return conv != nullptr; }
+
+    void renderBlock() override
     {
         std::memcpy (conv->inpdata (0), input.getReadPointer (0), sizeof (float) * (size_t) blockSize);
         std::memcpy (conv->inpdata (1), input.getReadPointer (1), sizeof (float) * (size_t) blockSize);
         conv->process (true);
         benchmark::DoNotOptimize (conv->outdata (0)[0]);
         benchmark::DoNotOptimize (conv->outdata (1)[0]);
-    });
-}
+    }
 
-void Convolution_Juce (benchmark::State& state)
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    Convproc* conv;
+};
+
+//==============================================================================
+class JuceConvolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto ir = makeImpulse();
-    const auto input = makeNoise (blockSize);
-    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
-
-    juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
-    juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
-    juce::AudioBuffer<float> left (2, blockSize), right (2, blockSize), output (2, blockSize);
-
-    for (auto* c : { &fromLeft, &fromRight })
+public:
+    explicit JuceConvolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)),
+          left (2, blockSizeToUse), right (2, blockSizeToUse), output (2, blockSizeToUse)
     {
-        c->prepare (processSpec);
-        const int first = c == &fromLeft ? 0 : 2;
-        juce::AudioBuffer<float> pair (2, impulseLength);
-        pair.copyFrom (0, 0, ir, first, 0, impulseLength);
-        pair.copyFrom (1, 0, ir, first + 1, 0, impulseLength);
-        c->loadImpulseResponse (std::move (pair), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        const auto ir = makeImpulse();
+        const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
+
+        for (auto* c : { &fromLeft, &fromRight })
+        {
+            c->prepare (processSpec);
+            const int first = c == &fromLeft ? 0 : 2;
+            juce::AudioBuffer<float> pair (2, impulseLength);
+            pair.copyFrom (0, 0, ir, first, 0, impulseLength);
+            pair.copyFrom (1, 0, ir, first + 1, 0, impulseLength);
+            c->loadImpulseResponse (std::move (pair), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        }
+
+        // The impulses are loaded in the background and taken up by process.
+        for (int tries = 0; tries < 2000 && ! isReady(); ++tries)
+        {
+            renderBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
     }
 
-    // The impulses are loaded in the background and taken up by process.
-    for (int tries = 0; tries < 2000 && (fromLeft.getCurrentIRSize() != impulseLength
-                                         || fromRight.getCurrentIRSize() != impulseLength); ++tries)
+    bool isReady() const override
     {
-        juce::dsp::AudioBlock<float> block (left);
-        fromLeft.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::dsp::AudioBlock<float> block2 (right);
-        fromRight.process (juce::dsp::ProcessContextReplacing<float> (block2));
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return fromLeft.getCurrentIRSize() == impulseLength && fromRight.getCurrentIRSize() == impulseLength;
     }
 
-    if (fromLeft.getCurrentIRSize() != impulseLength || fromRight.getCurrentIRSize() != impulseLength)
-    {
-        state.SkipWithError ("impulse not loaded");
-        return;
-    }
-
-    measure (state, "Juce", blockSize, [&]
+    void renderBlock() override
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -194,7 +194,77 @@ void Convolution_Juce (benchmark::State& state)
         }
 
         benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
-    });
+    }
+
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
+    juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
+    juce::AudioBuffer<float> left, right, output;
+};
+
+//==============================================================================
+double medianOfRounds (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Convolution_SideBySide (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const int blocksPerRound = std::max (1, (int) (secondsPerRound * sampleRate) / blockSize);
+    const double audioPerRound = (double) blocksPerRound * blockSize / sampleRate;
+
+    struct Entry
+    {
+        const char* name;
+        std::unique_ptr<Convolver> convolver;
+        std::vector<double> perRound;  // CPU seconds per second of audio, one per round
+    };
+
+    Entry entries[] = { { "Zep2", std::make_unique<Zep2Convolver> (blockSize), {} },
+                        { "Zita", std::make_unique<ZitaConvolver> (blockSize), {} },
+                        { "Juce", std::make_unique<JuceConvolver> (blockSize), {} } };
+
+    for (auto& e : entries)
+    {
+        if (! e.convolver->isReady())
+        {
+            state.SkipWithError ((std::string (e.name) + " set-up failed").c_str());
+            return;
+        }
+
+        for (int b = 0; b < blocksPerRound / 4 + 1; ++b)   // warm caches and plans
+            e.convolver->renderBlock();
+    }
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (auto& e : entries)
+            {
+                const double start = processCpuSeconds();
+
+                for (int b = 0; b < blocksPerRound; ++b)
+                    e.convolver->renderBlock();
+
+                e.perRound.push_back ((processCpuSeconds() - start) / audioPerRound);
+            }
+        }
+    }
+
+    for (auto& e : entries)
+    {
+        const double value = medianOfRounds (e.perRound);
+        state.counters[std::string (e.name) + "_s_per_audio_s"] = value;
+        record (e.name, blockSize, value);
+    }
+
+    state.counters["Zep2/Zita"] = *find ("Zep2", blockSize) / *find ("Zita", blockSize);
+    state.counters["Zep2/Juce"] = *find ("Zep2", blockSize) / *find ("Juce", blockSize);
 }
 
 void convolutionBlockSizes (benchmark::internal::Benchmark* b)
@@ -204,6 +274,4 @@ void convolutionBlockSizes (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK (Convolution_Zep2)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Zita)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Juce)->Apply (convolutionBlockSizes)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Convolution_SideBySide)->Apply (convolutionBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);

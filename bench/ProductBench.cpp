@@ -7,8 +7,8 @@
 // engine:  the engine alone on the same workload (OptimizedConvolution planned for that block
 //          size, the synthetic impulse of the convolution benchmark).
 //
-// The two take turns, one second of audio (three cycles) at a time, so that a busy machine
-// weighs on both alike. Reported per path: the median, 99.9th percentile and largest callback,
+// The two take turns, about one second of audio (three cycles and one block) at a time, so that a
+// busy machine weighs on both alike. Reported per path: the median, 99.9th percentile and largest callback,
 // the mean cost in seconds per second of audio (from the summed callback times), and the slowest
 // point of the engine's repeating 16384-sample cycle relative to the median callback: every
 // callback is placed at its position within the cycle, the median over all cycles is taken at
@@ -68,7 +68,10 @@ void timeCallbacks (juce::AudioBuffer<float>& buffer, CallbackTimes& a, ProcessA
     const auto& source = noise();
     const int warmUpBlocks = warmUpSamples / blockSize;
     const int numBlocks = (int) sampleRate * noiseSeconds / blockSize;
-    const int roundBlocks = std::max (1, warmUpSamples / blockSize);
+    // Each turn starts with caches the other path has just filled: a turn of three cycles and one
+    // block more starts at a new position of the cycle each time, so no position takes that
+    // cost in every cycle.
+    const int roundBlocks = std::max (1, warmUpSamples / blockSize) + 1;
 
     for (auto* times : { &a, &b })
         times->micros.assign ((size_t) numBlocks, 0.0);
