@@ -1,12 +1,17 @@
 // The benchmark executable's entry point. Runs everything as Google Benchmark normally does, then
 // prints, for every benchmark named "..._Zep2..." that has a twin named "..._Fftw..." in the
 // same run, the ratio of their CPU times per iteration (ours / reference; below 1 means we are
-// faster), for single runs and for the medians of repeated ones. CPU time rather than wall time, so that a busy machine skews the ratio less.
+// faster), for single runs and for the medians of repeated ones. CPU time rather than wall time,
+// so that a busy machine skews the ratio less. When the convolution or callback benchmarks ran,
+// their table follows (EngineWorkload.h), with the CPU set the process was pinned to.
+
+#include "EngineWorkload.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,76 @@ public:
 private:
     std::map<std::string, double> nanoseconds;  // CPU time per iteration
 };
+
+/** The convolution and callback figures side by side, with the ratios the engine's goals name. */
+void printEngineSummary()
+{
+    using namespace EngineWorkload;
+
+    if (results().empty())
+        return;
+
+    cpu_set_t cpus;
+    CPU_ZERO (&cpus);
+    int pinnedTo = -1;
+
+    if (sched_getaffinity (0, sizeof (cpus), &cpus) == 0 && CPU_COUNT (&cpus) == 1)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET (c, &cpus))
+                pinnedTo = c;
+
+    auto cell = [] (const char* quantity, int block, const char* format, double scale = 1.0)
+    {
+        if (auto v = find (quantity, block))
+            std::printf (format, *v * scale);
+        else
+            std::printf ("%*s", 10, "-");
+    };
+
+    auto ratio = [] (const char* a, const char* b, int block)
+    {
+        const auto x = find (a, block), y = find (b, block);
+
+        if (x && y && *y > 0.0)
+            std::printf ("%10.2f", *x / *y);
+        else
+            std::printf ("%*s", 10, "-");
+    };
+
+    std::printf ("\nConvolution at 48 kHz, stereo in and out, 4-channel impulse of %d samples, true stereo.\n", impulseLength);
+
+    if (pinnedTo >= 0)
+        std::printf ("The whole process ran pinned to CPU %d.\n", pinnedTo);
+    else
+        std::printf ("WARNING: the process was not pinned to one core (./bench.sh pins it): peers' helper threads ran beside the caller.\n");
+
+    std::printf ("CPU seconds per second of audio: ours (Zep2), zita-convolver at its best (Zita), JUCE's dsp::Convolution (Juce).\n"
+                 "Callbacks of the product's whole path (Product_Callbacks): median, 99.9th percentile and largest in us;\n"
+                 "slowest point of the 16384-sample cycle / median callback, for the product and the engine alone;\n"
+                 "product / engine: the product path's mean cost over the engine's alone, the two taking turns a second at a time.\n\n");
+    std::printf ("%6s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n", "block", "Zep2", "Zita", "Juce",
+                 "Zep2/Zita", "Zep2/Juce", "prod/eng", "slow/med", "eng s/m", "median_us", "p99.9_us", "max_us");
+
+    for (int b : blockSizes)
+    {
+        std::printf ("%6d", b);
+        cell ("Zep2", b, "%10.5f");
+        cell ("Zita", b, "%10.5f");
+        cell ("Juce", b, "%10.5f");
+        ratio ("Zep2", "Zita", b);
+        ratio ("Zep2", "Juce", b);
+        ratio ("ProductCost", "EngineCost", b);
+        cell ("ProductSlowestPoint", b, "%10.2f");
+        cell ("EngineSlowestPoint", b, "%10.2f");
+        cell ("ProductMedian", b, "%10.1f");
+        cell ("ProductP999", b, "%10.1f");
+        cell ("ProductMax", b, "%10.1f");
+        std::printf ("\n");
+    }
+
+    std::printf ("\nGoals: Zep2/Zita <= 1.00 (aim 0.50), Zep2/Juce <= 0.25, slowest point <= 1.30 x median, "
+                 "product / engine <= 1.10, at every block size.\n\n");
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -67,6 +142,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();
+    printEngineSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,43 +1,46 @@
-// The product's convolution workload on three convolvers: stereo in, a 4-channel impulse of
-// 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R), host blocks of 64,
-// 256 and 1024 samples at 48 kHz.
+// The product's convolution workload (EngineWorkload.h) on three convolvers: stereo in, a
+// 4-channel impulse of 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R),
+// host blocks of 64 to 4096 samples at 48 kHz.
 //
-// Zep2: OptimizedConvolution with that routing (zero latency), as a kernel drives it.
-// Zita: zita-convolver, smallest partition = block, largest 8192, process (sync = true) so its
-//       worker threads always finish their share; their CPU counts (process CPU time).
+// Zep2: OptimizedConvolution with that routing (zero latency), planned for the block size, as a
+//       kernel built for a host prepared with that block size drives it.
+// Zita: zita-convolver as its users run it at its best: FFTW's measured plans and vector mode
+//       (set_options (OPT_FFTW_MEASURE | OPT_VECTOR_MODE)), quantum = smallest partition = block,
+//       largest partition 8192, density 1.0, process (sync = true) so that its worker threads
+//       always finish their share of every cycle.
 // Juce: two stereo juce::dsp::Convolution instances with Latency {0}, one fed L on both
 //       channels with impulse channels 0/1, the other R with 2/3, summed.
 //
-// Every figure is process CPU time (all threads) per second of audio. The last benchmark,
-// Convolution_Summary, prints the table and the ratios of this engine to the other two.
+// Convolution_SideBySide/<block> runs the three in turn, a few seconds of audio each, for several
+// rounds, so that a busy machine weighs on all of them alike; each figure is the median over the
+// rounds of the process CPU time (all threads) per second of audio. Run the whole executable
+// pinned to one core (./bench.sh does): a peer's helper threads then share the core with the
+// thread that calls it, as they would in a host. The table with the ratios is printed at the end
+// of the run (BenchMain.cpp).
 
+#include "EngineWorkload.h"
 #include "engine/Convolvers.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <random>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int impulseLength = 24006;
-constexpr int blockSizes[] = { 64, 256, 1024 };
+using namespace EngineWorkload;
 
-/** CPU seconds per audio second, by convolver name and block size (the last run counts). */
-std::map<std::string, std::map<int, double>>& results()
-{
-    static std::map<std::string, std::map<int, double>> r;
-    return r;
-}
+constexpr int rounds = 7;                 // turns of each convolver
+constexpr double secondsPerRound = 6.0;   // audio each convolver renders per turn
 
 double processCpuSeconds()
 {
@@ -46,76 +49,44 @@ double processCpuSeconds()
     return (double) ts.tv_sec + 1e-9 * (double) ts.tv_nsec;
 }
 
-/** A decaying noise impulse of the built-in impulse's size: the cost does not depend on content. */
-juce::AudioBuffer<float> makeImpulse()
+/** One convolver on the workload: renders one block of the noise per call. */
+class Convolver
 {
-    juce::AudioBuffer<float> ir (4, impulseLength);
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < impulseLength; ++i)
-            ir.setSample (c, i, dist (rng) * std::exp (-4.0f * (float) i / (float) impulseLength));
-
-    return ir;
-}
-
-juce::AudioBuffer<float> makeInput (int numSamples)
-{
-    juce::AudioBuffer<float> in (2, numSamples);
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            in.setSample (c, i, dist (rng));
-
-    return in;
-}
-
-/** Runs block until the benchmark stops and records CPU seconds per audio second. */
-template <typename Block>
-void measure (benchmark::State& state, const char* name, int blockSize, Block&& block)
-{
-    const double cpuStart = processCpuSeconds();
-    long long blocks = 0;
-
-    for (auto _ : state)
-    {
-        block();
-        ++blocks;
-    }
-
-    const double audioSeconds = (double) blocks * blockSize / sampleRate;
-    const double perAudioSecond = (processCpuSeconds() - cpuStart) / audioSeconds;
-    state.counters["cpu_s_per_audio_s"] = perAudioSecond;
-    results()[name][blockSize] = perAudioSecond;
-}
+public:
+    virtual ~Convolver() = default;
+    virtual bool isReady() const = 0;
+    virtual void renderBlock() = 0;
+};
 
 //==============================================================================
-void Convolution_Zep2 (benchmark::State& state)
+class Zep2Convolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto ir = makeImpulse();
-    const auto input = makeInput (blockSize);
-    juce::AudioBuffer<float> output (2, blockSize);
-
-    ZaVoz::OptimizedConvolution conv;
-    auto* routing = new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } };
-
-    if (! conv.init (2, 2, new juce::AudioBuffer<float> (ir), routing))
+public:
+    explicit Zep2Convolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), output (2, blockSizeToUse)
     {
-        state.SkipWithError ("init failed");
-        return;
+        conv.setPlanBlockSize (blockSize);
+        ready = conv.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
+                           new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } });
     }
 
-    measure (state, "Zep2", blockSize, [&]
+    bool isReady() const override { return ready; }
+
+    void renderBlock() override
     {
         conv.process (blockSize, input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), true);
         benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
-    });
-}
+    }
 
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> output;
+    ZaVoz::OptimizedConvolution conv;
+    bool ready = false;
+};
+
+//==============================================================================
 /** One running zita-convolver per block size, made on first use and kept until the process
     ends: stopping one reliably needs further process calls, and a worker thread that is still
     leaving while the object is cleaned up corrupts the heap. */
@@ -128,8 +99,9 @@ Convproc* zitaFor (int blockSize)
 
     static const auto ir = makeImpulse();
     auto* conv = new Convproc();
+    conv->set_options (Convproc::OPT_FFTW_MEASURE | Convproc::OPT_VECTOR_MODE);
 
-    if (conv->configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f) != 0)
+    if (conv->configure (2, 2, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 1.0f) != 0)
         return nullptr;
 
     const int paths[4][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 0, 2 }, { 1, 1, 3 } }; // in, out, impulse channel
@@ -143,68 +115,67 @@ Convproc* zitaFor (int blockSize)
     return conv;
 }
 
-void Convolution_Zita (benchmark::State& state)
+class ZitaConvolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto input = makeInput (blockSize);
-    auto* conv = zitaFor (blockSize);
-
-    if (conv == nullptr)
+public:
+    explicit ZitaConvolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), conv (zitaFor (blockSizeToUse))
     {
-        state.SkipWithError ("zita-convolver set-up failed");
-        return;
     }
 
-    measure (state, "Zita", blockSize, [&]
+    bool isReady() const override { return conv != nullptr; }
+
+    void renderBlock() override
     {
         std::memcpy (conv->inpdata (0), input.getReadPointer (0), sizeof (float) * (size_t) blockSize);
         std::memcpy (conv->inpdata (1), input.getReadPointer (1), sizeof (float) * (size_t) blockSize);
         conv->process (true);
         benchmark::DoNotOptimize (conv->outdata (0)[0]);
         benchmark::DoNotOptimize (conv->outdata (1)[0]);
-    });
-}
+    }
 
-void Convolution_Juce (benchmark::State& state)
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    Convproc* conv;
+};
+
+//==============================================================================
+class JuceConvolver : public Convolver
 {
-    const int blockSize = (int) state.range (0);
-    const auto ir = makeImpulse();
-    const auto input = makeInput (blockSize);
-    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
-
-    juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
-    juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
-    juce::AudioBuffer<float> left (2, blockSize), right (2, blockSize), output (2, blockSize);
-
-    for (auto* c : { &fromLeft, &fromRight })
+public:
+    explicit JuceConvolver (int blockSizeToUse)
+        : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)),
+          left (2, blockSizeToUse), right (2, blockSizeToUse), output (2, blockSizeToUse)
     {
-        c->prepare (processSpec);
-        const int first = c == &fromLeft ? 0 : 2;
-        juce::AudioBuffer<float> pair (2, impulseLength);
-        pair.copyFrom (0, 0, ir, first, 0, impulseLength);
-        pair.copyFrom (1, 0, ir, first + 1, 0, impulseLength);
-        c->loadImpulseResponse (std::move (pair), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        const auto ir = makeImpulse();
+        const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
+
+        for (auto* c : { &fromLeft, &fromRight })
+        {
+            c->prepare (processSpec);
+            const int first = c == &fromLeft ? 0 : 2;
+            juce::AudioBuffer<float> pair (2, impulseLength);
+            pair.copyFrom (0, 0, ir, first, 0, impulseLength);
+            pair.copyFrom (1, 0, ir, first + 1, 0, impulseLength);
+            c->loadImpulseResponse (std::move (pair), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        }
+
+        // The impulses are loaded in the background and taken up by process.
+        for (int tries = 0; tries < 2000 && ! isReady(); ++tries)
+        {
+            renderBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
     }
 
-    // The impulses are loaded in the background and taken up by process.
-    for (int tries = 0; tries < 2000 && (fromLeft.getCurrentIRSize() != impulseLength
-                                         || fromRight.getCurrentIRSize() != impulseLength); ++tries)
+    bool isReady() const override
     {
-        juce::dsp::AudioBlock<float> block (left);
-        fromLeft.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::dsp::AudioBlock<float> block2 (right);
-        fromRight.process (juce::dsp::ProcessContextReplacing<float> (block2));
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return fromLeft.getCurrentIRSize() == impulseLength && fromRight.getCurrentIRSize() == impulseLength;
     }
 
-    if (fromLeft.getCurrentIRSize() != impulseLength || fromRight.getCurrentIRSize() != impulseLength)
-    {
-        state.SkipWithError ("impulse not loaded");
-        return;
-    }
-
-    measure (state, "Juce", blockSize, [&]
+    void renderBlock() override
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -223,37 +194,84 @@ void Convolution_Juce (benchmark::State& state)
         }
 
         benchmark::DoNotOptimize (output.getReadPointer (0)[0]);
-    });
-}
-
-void Convolution_Summary (benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize (state.iterations());
-
-    static bool printed = false;
-    if (printed)
-        return;
-    printed = true;
-
-    auto& r = results();
-    std::printf ("\nCPU seconds per second of audio (48 kHz, stereo, 4-channel impulse of %d samples, true stereo)\n",
-                 impulseLength);
-    std::printf ("%6s %12s %12s %12s %12s %12s\n", "block", "Zep2", "Zita", "Juce", "Zep2/Zita", "Zep2/Juce");
-
-    for (int b : blockSizes)
-    {
-        auto value = [&] (const char* name) { auto it = r[name].find (b); return it == r[name].end() ? 0.0 : it->second; };
-        const double ours = value ("Zep2"), zita = value ("Zita"), juce = value ("Juce");
-        std::printf ("%6d %12.5f %12.5f %12.5f %12.2f %12.2f\n", b, ours, zita, juce,
-                     zita > 0.0 ? ours / zita : 0.0, juce > 0.0 ? ours / juce : 0.0);
     }
 
-    std::printf ("Goal: Zep2/Zita <= 1.00 and Zep2/Juce <= 0.25 at every block size.\n\n");
+private:
+    const int blockSize;
+    const juce::AudioBuffer<float> input;
+    juce::dsp::Convolution fromLeft { juce::dsp::Convolution::Latency { 0 } };
+    juce::dsp::Convolution fromRight { juce::dsp::Convolution::Latency { 0 } };
+    juce::AudioBuffer<float> left, right, output;
+};
+
+//==============================================================================
+double medianOfRounds (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Convolution_SideBySide (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const int blocksPerRound = std::max (1, (int) (secondsPerRound * sampleRate) / blockSize);
+    const double audioPerRound = (double) blocksPerRound * blockSize / sampleRate;
+
+    struct Entry
+    {
+        const char* name;
+        std::unique_ptr<Convolver> convolver;
+        std::vector<double> perRound;  // CPU seconds per second of audio, one per round
+    };
+
+    Entry entries[] = { { "Zep2", std::make_unique<Zep2Convolver> (blockSize), {} },
+                        { "Zita", std::make_unique<ZitaConvolver> (blockSize), {} },
+                        { "Juce", std::make_unique<JuceConvolver> (blockSize), {} } };
+
+    for (auto& e : entries)
+    {
+        if (! e.convolver->isReady())
+        {
+            state.SkipWithError ((std::string (e.name) + " set-up failed").c_str());
+            return;
+        }
+
+        for (int b = 0; b < blocksPerRound / 4 + 1; ++b)   // warm caches and plans
+            e.convolver->renderBlock();
+    }
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (auto& e : entries)
+            {
+                const double start = processCpuSeconds();
+
+                for (int b = 0; b < blocksPerRound; ++b)
+                    e.convolver->renderBlock();
+
+                e.perRound.push_back ((processCpuSeconds() - start) / audioPerRound);
+            }
+        }
+    }
+
+    for (auto& e : entries)
+    {
+        const double value = medianOfRounds (e.perRound);
+        state.counters[std::string (e.name) + "_s_per_audio_s"] = value;
+        record (e.name, blockSize, value);
+    }
+
+    state.counters["Zep2/Zita"] = *find ("Zep2", blockSize) / *find ("Zita", blockSize);
+    state.counters["Zep2/Juce"] = *find ("Zep2", blockSize) / *find ("Juce", blockSize);
+}
+
+void convolutionBlockSizes (benchmark::internal::Benchmark* b)
+{
+    for (int blockSize : blockSizes)
+        b->Arg (blockSize);
 }
 } // namespace
 
-BENCHMARK (Convolution_Zep2)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Zita)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Juce)->Arg (64)->Arg (256)->Arg (1024)->MeasureProcessCPUTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Convolution_Summary)->Iterations (1);
+BENCHMARK (Convolution_SideBySide)->Apply (convolutionBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);

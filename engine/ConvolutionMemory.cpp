@@ -17,20 +17,21 @@ MemoryManager::~MemoryManager()
         std::free (r.raw);
 }
 
-void* MemoryManager::allocate (int bytes, std::string tag)
+void* MemoryManager::allocate (int bytes, std::string tag, int alignment)
 {
-    if (bytes < 0)
+    if (bytes < 0 || alignment < 16 || (alignment & (alignment - 1)) != 0)
         throw BadAllocation();
 
     const auto rounded = roundUpTo16 (static_cast<std::size_t> (bytes));
-    const auto total = rounded + 16;  // room to move up to the next 16-byte boundary
+    const auto step = static_cast<std::uintptr_t> (alignment);
+    const auto total = rounded + step;  // room to move up to the next boundary
 
     void* raw = std::calloc (total, 1);
     if (raw == nullptr)
         throw BadAllocation();
 
     const auto address = reinterpret_cast<std::uintptr_t> (raw);
-    void* aligned = reinterpret_cast<void*> ((address + 15) & ~static_cast<std::uintptr_t> (15));
+    void* aligned = reinterpret_cast<void*> ((address + step - 1) & ~(step - 1));
 
     try
     {
@@ -95,13 +96,26 @@ void SpectrumBlockArray::releaseAll() noexcept
             if (blocks[r] == nullptr)
                 continue;
 
-            for (int c = 0; c < columns; ++c)
+            if (layout == Layout::contiguousRows)
             {
-                if (blocks[r][c] != nullptr)
+                // The row's blocks share its first block's allocation.
+                if (blocks[r][0] != nullptr)
+                    memory->release (blocks[r][0]);
+
+                for (int c = 0; c < columns; ++c)
+                    if (blocks[r][c] != nullptr)
+                        --blockCount;
+            }
+            else
+            {
+                for (int c = 0; c < columns; ++c)
                 {
-                    memory->release (blocks[r][c]);
-                    blocks[r][c] = nullptr;
-                    --blockCount;
+                    if (blocks[r][c] != nullptr)
+                    {
+                        memory->release (blocks[r][c]);
+                        blocks[r][c] = nullptr;
+                        --blockCount;
+                    }
                 }
             }
 
@@ -115,21 +129,24 @@ void SpectrumBlockArray::releaseAll() noexcept
     blockCount = 0;
 }
 
-void SpectrumBlockArray::resize (int newRows, int newColumns, int newBlockFloats)
+void SpectrumBlockArray::resize (int newRows, int newColumns, int newBlockFloats, Layout newLayout)
 {
-    if (newRows == rows && newColumns == columns && newBlockFloats == blockFloats)
+    if (newRows == rows && newColumns == columns && newBlockFloats == blockFloats && newLayout == layout)
         return;
 
     releaseAll();
     rows = newRows;
     columns = newColumns;
     blockFloats = newBlockFloats;
+    layout = newLayout;
 
     if (rows <= 0 || columns <= 0 || blockFloats <= 0)
         return;
 
-    // The block size is passed to the manager as an int of bytes.
-    if (blockFloats > INT_MAX / static_cast<int> (sizeof (float)))
+    // Sizes are passed to the manager as an int of bytes.
+    const long long rowFloats = layout == Layout::contiguousRows ? (long long) blockFloats * columns : blockFloats;
+
+    if (rowFloats > (INT_MAX - 64) / static_cast<int> (sizeof (float)))
     {
         rows = columns = blockFloats = 0;
         throw BadAllocation();
@@ -142,6 +159,18 @@ void SpectrumBlockArray::resize (int newRows, int newColumns, int newBlockFloats
         for (int r = 0; r < rows; ++r)
         {
             blocks[r] = new float*[static_cast<std::size_t> (columns)]();
+
+            if (layout == Layout::contiguousRows)
+            {
+                auto* row = static_cast<float*> (memory->allocate ((int) rowFloats * static_cast<int> (sizeof (float)),
+                                                                   "SB ch:" + std::to_string (r), 64));
+
+                for (int c = 0; c < columns; ++c)
+                    blocks[r][c] = row + (std::size_t) c * (std::size_t) blockFloats;
+
+                blockCount += columns;
+                continue;
+            }
 
             for (int c = 0; c < columns; ++c)
             {
@@ -183,7 +212,8 @@ float* SpectrumBlockArray::get (int row, int column) const noexcept
 
 void SpectrumBlockArray::set (float* block, int row, int column) noexcept
 {
-    if (blocks == nullptr || row < 0 || row >= rows || column < 0 || column >= columns)
+    if (blocks == nullptr || row < 0 || row >= rows || column < 0 || column >= columns
+        || layout == Layout::contiguousRows)
         return;
 
     blocks[row][column] = block;

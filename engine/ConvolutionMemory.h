@@ -34,8 +34,9 @@ public:
 
     /** Returns a 16-byte aligned, zero-filled area of at least bytes bytes (rounded up to 16),
         remembered under tag. Throws BadAllocation (a std::bad_alloc, "bad allocation") when
-        the memory cannot be had or bytes is negative. */
-    void* allocate (int bytes, std::string tag);
+        the memory cannot be had or bytes is negative. alignment (a power of two, 16 or more)
+        asks for a stricter boundary: the block then has room to move up to it. */
+    void* allocate (int bytes, std::string tag, int alignment = 16);
 
     /** Frees the block whose aligned address this is; false when no block has it. */
     bool release (const void* aligned);
@@ -58,7 +59,7 @@ private:
         std::string tag;          // what the block is for
         void* raw = nullptr;      // as obtained from the allocator
         void* aligned = nullptr;  // first 16-byte boundary inside raw
-        std::size_t totalBytes = 0;   // rounded + 16
+        std::size_t totalBytes = 0;   // rounded + alignment
         std::size_t roundedBytes = 0; // requested bytes rounded up to 16
     };
 
@@ -71,16 +72,22 @@ private:
 class SpectrumBlockArray
 {
 public:
+    /** separateBlocks: one allocation per block ("SB ch:r b:c"), which set may rotate.
+        contiguousRows: one 64-byte aligned allocation per row ("SB ch:r") holding its blocks
+        side by side, so a sweep over a row's partitions reads memory in order; its blocks stay
+        where they are (set is ignored). */
+    enum class Layout { separateBlocks, contiguousRows };
+
     explicit SpectrumBlockArray (MemoryManager* memory) noexcept;
     ~SpectrumBlockArray();
 
     SpectrumBlockArray (const SpectrumBlockArray&) = delete;
     SpectrumBlockArray& operator= (const SpectrumBlockArray&) = delete;
 
-    /** Nothing when all three are unchanged; otherwise releases every block and allocates
-        rows x columns zeroed blocks (none unless all three are above 0). resize (0, 0, 0)
+    /** Nothing when all four are unchanged; otherwise releases every block and allocates
+        rows x columns zeroed blocks (none unless all three sizes are above 0). resize (0, 0, 0)
         empties the array. Build thread. */
-    void resize (int rows, int columns, int blockFloats);
+    void resize (int rows, int columns, int blockFloats, Layout layout = Layout::separateBlocks);
 
     /** Zeroes every block / one block. Allocation-free. */
     void clear() noexcept;
@@ -89,14 +96,15 @@ public:
     /** The block at (row, column); null outside the array. */
     float* get (int row, int column) const noexcept;
 
-    /** Stores block under (row, column) (ignored outside the array); used to rotate buffers
-        without copying. The array then releases that pointer as its own. */
+    /** Stores block under (row, column) (ignored outside the array and for contiguous rows);
+        used to rotate buffers without copying. The array then releases that pointer as its own. */
     void set (float* block, int row, int column) noexcept;
 
     int getRows() const noexcept        { return rows; }
     int getColumns() const noexcept     { return columns; }
     int getBlockFloats() const noexcept { return blockFloats; }
     int getBlockCount() const noexcept  { return blockCount; }
+    Layout getLayout() const noexcept   { return layout; }
 
 private:
     void releaseAll() noexcept;
@@ -107,6 +115,7 @@ private:
     int blockCount = 0;            // blocks currently held
     float*** blocks = nullptr;     // rows arrays of column pointers
     MemoryManager* memory = nullptr;
+    Layout layout = Layout::separateBlocks;
 };
 
 /** out = a x b (overwrite) or out += a x b, complex, for numGroups (>= 1) groups of eight floats

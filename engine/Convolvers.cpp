@@ -141,7 +141,8 @@ bool OptimizedConvolution::init (int numIns, int numOuts, juce::AudioBuffer<floa
     }
 
     errorCode = engine->init (engineInputs, impulseChannels, engineOutputs, impulseLength,
-                              impulse != nullptr ? impulse->getArrayOfReadPointers() : nullptr);
+                              impulse != nullptr ? impulse->getArrayOfReadPointers() : nullptr,
+                              QCONVOLUTION4::chooseStageSegments (planBlockSize));
     return errorCode == 0;
 }
 

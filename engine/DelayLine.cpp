@@ -4,240 +4,21 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <immintrin.h>
- #define ZEP2_X86_SIMD 1
- // MinGW's GCC does not keep the stack 32-byte aligned for spilled AVX registers, so the
- // Windows build of GCC stays with the SSE products.
- #if defined(_WIN32) && defined(__GNUC__) && ! defined(__clang__)
-  #define ZEP2_AVX_PRODUCTS 0
- #else
-  #define ZEP2_AVX_PRODUCTS 1
- #endif
-#endif
-
 namespace QCONVOLUTION4
 {
 
 namespace
 {
-    // Products of spectra in [8 Re, 8 Im] group pairs, summed over many terms into one output
-    // while the sums stay in registers. Every path does the same operations in the same order
-    // (re = aRe bRe - aIm bIm, im = aRe bIm + aIm bRe, added term by term), so they agree bit
-    // for bit.
-    using Term = SpectrumProductTerm;
-
-    void macTermsScalar (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
-    {
-        for (int g = 0; g < numPairs; ++g)
-        {
-            const int off = 16 * g;
-            float re[8], im[8];
-            int t = 0;
-
-            if (overwrite)
-            {
-                for (int j = 0; j < 8; ++j)
-                {
-                    const float* a = terms[0].a + off;
-                    const float* b = terms[0].b + off;
-                    re[j] = a[j] * b[j] - a[8 + j] * b[8 + j];
-                    im[j] = a[j] * b[8 + j] + a[8 + j] * b[j];
-                }
-                t = 1;
-            }
-            else
-            {
-                for (int j = 0; j < 8; ++j)
-                {
-                    re[j] = out[off + j];
-                    im[j] = out[off + 8 + j];
-                }
-            }
-
-            for (; t < numTerms; ++t)
-            {
-                const float* a = terms[t].a + off;
-                const float* b = terms[t].b + off;
-
-                for (int j = 0; j < 8; ++j)
-                {
-                    re[j] = re[j] + (a[j] * b[j] - a[8 + j] * b[8 + j]);
-                    im[j] = im[j] + (a[j] * b[8 + j] + a[8 + j] * b[j]);
-                }
-            }
-
-            for (int j = 0; j < 8; ++j)
-            {
-                out[off + j] = re[j];
-                out[off + 8 + j] = im[j];
-            }
-        }
-    }
-
-   #if ZEP2_X86_SIMD
-    void macTermsSse (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
-    {
-        for (int g = 0; g < numPairs; ++g)
-        {
-            const int off = 16 * g;
-            __m128 re0, re1, im0, im1;
-            int t = 0;
-
-            auto product = [off] (const Term& term, __m128& r0, __m128& r1, __m128& i0, __m128& i1)
-            {
-                const float* a = term.a + off;
-                const float* b = term.b + off;
-                const __m128 aRe0 = _mm_load_ps (a), aRe1 = _mm_load_ps (a + 4);
-                const __m128 aIm0 = _mm_load_ps (a + 8), aIm1 = _mm_load_ps (a + 12);
-                const __m128 bRe0 = _mm_load_ps (b), bRe1 = _mm_load_ps (b + 4);
-                const __m128 bIm0 = _mm_load_ps (b + 8), bIm1 = _mm_load_ps (b + 12);
-                r0 = _mm_sub_ps (_mm_mul_ps (aRe0, bRe0), _mm_mul_ps (aIm0, bIm0));
-                r1 = _mm_sub_ps (_mm_mul_ps (aRe1, bRe1), _mm_mul_ps (aIm1, bIm1));
-                i0 = _mm_add_ps (_mm_mul_ps (aRe0, bIm0), _mm_mul_ps (aIm0, bRe0));
-                i1 = _mm_add_ps (_mm_mul_ps (aRe1, bIm1), _mm_mul_ps (aIm1, bRe1));
-            };
-
-            if (overwrite)
-            {
-                product (terms[0], re0, re1, im0, im1);
-                t = 1;
-            }
-            else
-            {
-                re0 = _mm_load_ps (out + off);
-                re1 = _mm_load_ps (out + off + 4);
-                im0 = _mm_load_ps (out + off + 8);
-                im1 = _mm_load_ps (out + off + 12);
-            }
-
-            for (; t < numTerms; ++t)
-            {
-                __m128 r0, r1, i0, i1;
-                product (terms[t], r0, r1, i0, i1);
-                re0 = _mm_add_ps (re0, r0);
-                re1 = _mm_add_ps (re1, r1);
-                im0 = _mm_add_ps (im0, i0);
-                im1 = _mm_add_ps (im1, i1);
-            }
-
-            _mm_store_ps (out + off, re0);
-            _mm_store_ps (out + off + 4, re1);
-            _mm_store_ps (out + off + 8, im0);
-            _mm_store_ps (out + off + 12, im1);
-        }
-    }
-
-   #if ZEP2_AVX_PRODUCTS
-   #if defined(__GNUC__) || defined(__clang__)
-    __attribute__ ((target ("avx")))
-   #endif
-    void macTermsAvx (float* out, const Term* terms, int numTerms, int numPairs, bool overwrite) noexcept
-    {
-        // Blocks are 16-byte aligned, so the 32-byte accesses are unaligned ones. Runs of
-        // `chunk` pairs keep their sums in registers while every term streams through them.
-        constexpr int chunk = 4;
-        int g = 0;
-
-        for (; g + chunk <= numPairs; g += chunk)
-        {
-            const int off = 16 * g;
-            __m256 re[chunk], im[chunk];
-            int t = 0;
-
-            if (overwrite)
-            {
-                const float* a = terms[0].a + off;
-                const float* b = terms[0].b + off;
-
-                for (int c = 0; c < chunk; ++c)
-                {
-                    const __m256 aRe = _mm256_loadu_ps (a + 16 * c), aIm = _mm256_loadu_ps (a + 16 * c + 8);
-                    const __m256 bRe = _mm256_loadu_ps (b + 16 * c), bIm = _mm256_loadu_ps (b + 16 * c + 8);
-                    re[c] = _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm));
-                    im[c] = _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe));
-                }
-
-                t = 1;
-            }
-            else
-            {
-                for (int c = 0; c < chunk; ++c)
-                {
-                    re[c] = _mm256_loadu_ps (out + off + 16 * c);
-                    im[c] = _mm256_loadu_ps (out + off + 16 * c + 8);
-                }
-            }
-
-            for (; t < numTerms; ++t)
-            {
-                const float* a = terms[t].a + off;
-                const float* b = terms[t].b + off;
-
-                for (int c = 0; c < chunk; ++c)
-                {
-                    const __m256 aRe = _mm256_loadu_ps (a + 16 * c), aIm = _mm256_loadu_ps (a + 16 * c + 8);
-                    const __m256 bRe = _mm256_loadu_ps (b + 16 * c), bIm = _mm256_loadu_ps (b + 16 * c + 8);
-                    re[c] = _mm256_add_ps (re[c], _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm)));
-                    im[c] = _mm256_add_ps (im[c], _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe)));
-                }
-            }
-
-            for (int c = 0; c < chunk; ++c)
-            {
-                _mm256_storeu_ps (out + off + 16 * c, re[c]);
-                _mm256_storeu_ps (out + off + 16 * c + 8, im[c]);
-            }
-        }
-
-        for (; g < numPairs; ++g)
-        {
-            const int off = 16 * g;
-            __m256 re, im;
-            int t = 0;
-
-            if (overwrite)
-            {
-                const float* a = terms[0].a + off;
-                const float* b = terms[0].b + off;
-                const __m256 aRe = _mm256_loadu_ps (a), aIm = _mm256_loadu_ps (a + 8);
-                const __m256 bRe = _mm256_loadu_ps (b), bIm = _mm256_loadu_ps (b + 8);
-                re = _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm));
-                im = _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe));
-                t = 1;
-            }
-            else
-            {
-                re = _mm256_loadu_ps (out + off);
-                im = _mm256_loadu_ps (out + off + 8);
-            }
-
-            for (; t < numTerms; ++t)
-            {
-                const float* a = terms[t].a + off;
-                const float* b = terms[t].b + off;
-                const __m256 aRe = _mm256_loadu_ps (a), aIm = _mm256_loadu_ps (a + 8);
-                const __m256 bRe = _mm256_loadu_ps (b), bIm = _mm256_loadu_ps (b + 8);
-                re = _mm256_add_ps (re, _mm256_sub_ps (_mm256_mul_ps (aRe, bRe), _mm256_mul_ps (aIm, bIm)));
-                im = _mm256_add_ps (im, _mm256_add_ps (_mm256_mul_ps (aRe, bIm), _mm256_mul_ps (aIm, bRe)));
-            }
-
-            _mm256_storeu_ps (out + off, re);
-            _mm256_storeu_ps (out + off + 8, im);
-        }
-    }
-   #endif
-   #endif
-
     std::string bufferTag (int exponent, int channel, const char* kind, int floats)
     {
         return "Basis " + std::to_string (exponent) + "Channel: " + std::to_string (channel) + kind
                + std::to_string (floats) + " Channel" + std::to_string (channel);
     }
 
+    // Cache-line aligned, so that the wide products and transforms never split a load.
     float* allocateFloats (MemoryManager& memory, int floats, const std::string& tag)
     {
-        return static_cast<float*> (memory.allocate (floats * (int) sizeof (float), tag));
+        return static_cast<float*> (memory.allocate (floats * (int) sizeof (float), tag, 64));
     }
 }
 
@@ -307,13 +88,10 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     stepsPerTransform = fftCountSteps (n, leafBlocks);
     scale = 1.0f / (float) N;
     useSse = sse != 0;
+    productPath = useSse ? bestProductPath() : ProductPath::plain;
     pairsPerQuarter = N / 64;
     spectrumPairs = N / 16 + 1;
-   #if ZEP2_X86_SIMD
-    useAvx = ZEP2_AVX_PRODUCTS && useSse && juce::SystemStats::hasAVX();
-   #else
-    useSse = false;
-   #endif
+    spectrumFloats = 16 * spectrumPairs;
 
     fft = new SplitRadixFFT (fftFlag, n);
 
@@ -340,8 +118,6 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     routing = matrix;
 
     routes.clear();
-    for (auto& r : routesByOutput)
-        r.clear();
     std::fill (std::begin (outputFed), std::end (outputFed), false);
 
     for (int i = 0; i < numInputs; ++i)
@@ -352,10 +128,11 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
             if (o >= 0 && o < numOutputs)
             {
                 routes.push_back ({ i, j, o });
-                routesByOutput[o].push_back ({ i, j, o });
                 outputFed[o] = true;
             }
         }
+
+    buildProductGroups();
 
     numPartitions = 0;
     quarterSteps = 0;
@@ -386,19 +163,21 @@ void DLine::setStageLength (int length)
         empty = false;
         numPartitions = (length + segment - 1) / segment;
         quarterSteps = 4 * numPartitions;
-        inputSpectra.resize (numInputs, numPartitions, n);
-        impulseSpectra.resize (numImpulseChannels, numPartitions, n);
+        // Only the half spectrum is kept, and every channel's partitions lie side by side, so a
+        // pass reads each channel's spectra in one sweep.
+        inputSpectra.resize (numInputs, numPartitions, spectrumFloats, SpectrumBlockArray::Layout::contiguousRows);
+        impulseSpectra.resize (numImpulseChannels, numPartitions, spectrumFloats, SpectrumBlockArray::Layout::contiguousRows);
 
-        size_t mostRoutes = 0;
-        for (const auto& r : routesByOutput)
-            mostRoutes = std::max (mostRoutes, r.size());
+        size_t mostTerms = 1;
+        for (const auto& g : productGroups)
+            mostTerms = std::max (mostTerms, g.shared.size() + g.firstOnly.size() + g.secondOnly.size());
 
-        macTerms.assign ((size_t) numPartitions * std::max<size_t> (1, mostRoutes), {});
+        productTerms.assign ((size_t) numPartitions * mostTerms, {});
         passColumns.assign ((size_t) numPartitions, 0);
         passPartitions.assign ((size_t) numPartitions, 0);
 
         // The products look blocks up by index many times per pass: keep plain copies of the
-        // two arrays' pointers (the ring's copy follows every push).
+        // two arrays' pointers.
         ringBlocks.assign ((size_t) (numInputs * numPartitions), nullptr);
         impulseBlocks.assign ((size_t) (numImpulseChannels * numPartitions), nullptr);
 
@@ -424,6 +203,10 @@ void DLine::loadImpulseChannel (int channel, const float* samples, int startOffs
     impulseChannels[channel] = samples;
     startOffset = startOffsetInImpulse;
 
+    // The transforms need whole buffers; the stored spectra keep only their half spectrum.
+    float* a = allocateFloats (*memory, n, "impulse transform");
+    float* b = allocateFloats (*memory, n, "impulse transform");
+
     auto fillPartition = [this, samples] (float* block, int partition)
     {
         std::fill (block, block + n, 0.0f);
@@ -436,23 +219,24 @@ void DLine::loadImpulseChannel (int channel, const float* samples, int startOffs
 
     for (int k = 0; k < numPartitions; k += 2)
     {
-        auto* a = impulseSpectra.get (channel, k);
         fillPartition (a, k);
 
         if (k + 1 < numPartitions)
         {
-            auto* b = impulseSpectra.get (channel, k + 1);
             fillPartition (b, k + 1);
             fft->forwardRealPair (a, b);
-            swapGroupLayout (b);
+            copyInPairLayout (impulseSpectra.get (channel, k + 1), b);
         }
         else
         {
             fft->forward (a);
         }
 
-        swapGroupLayout (a);
+        copyInPairLayout (impulseSpectra.get (channel, k), a);
     }
+
+    memory->release (a);
+    memory->release (b);
 }
 
 void DLine::reset()
@@ -531,12 +315,7 @@ void DLine::inverseAllOutputs()
 void DLine::pushSpectra()
 {
     for (int i = 0; i < numInputs; ++i)
-    {
-        float* old = inputSpectra.get (i, ringHead);
-        inputSpectra.set (inConvert[i], i, ringHead);
-        ringBlocks[(size_t) (i * numPartitions + ringHead)] = inConvert[i];
-        inConvert[i] = old;
-    }
+        copyInPairLayout (inputSpectra.get (i, ringHead), inConvert[i]);
 
     ringHead = (ringHead + 1) % numPartitions;
 }
@@ -556,42 +335,87 @@ void DLine::accumulatePartitions (const int* columns, const int* partitions, int
 
     const int firstPair = firstQuarter * pairsPerQuarter;
     const int numPairs = (lastQuarter - firstQuarter + 1) * pairsPerQuarter + (lastQuarter == 3 ? 1 : 0);
-    const int offset = firstPair * 16;
-    auto* terms = macTerms.data();
+    auto* terms = productTerms.data();
 
-    for (int o = 0; o < numOutputs; ++o)
+    auto ring = [this, columns] (int input, int c) { return ringBlocks[(size_t) (input * numPartitions + columns[c])]; };
+    auto impulse = [this, partitions] (int channel, int c) { return impulseBlocks[(size_t) (channel * numPartitions + partitions[c])]; };
+
+    for (const auto& group : productGroups)
     {
-        const auto& outputRoutes = routesByOutput[o];
-
-        if (outputRoutes.empty())
-            continue;
-
         int numTerms = 0;
 
         for (int c = 0; c < count; ++c)
-            for (const auto& r : outputRoutes)
-                terms[numTerms++] = { ringBlocks[(size_t) (r.input * numPartitions + columns[c])] + offset,
-                                      impulseBlocks[(size_t) (r.impulseChannel * numPartitions + partitions[c])] + offset };
+            for (const auto& r : group.shared)
+                terms[numTerms++] = { ring (r.input, c), impulse (r.firstImpulseChannel, c), impulse (r.secondImpulseChannel, c) };
 
-        bool* flags = firstFlags[o];
-        const bool overwrite = flags[firstQuarter];
-        float* out = work[o] + offset;
+        for (int c = 0; c < count; ++c)
+            for (const auto& r : group.firstOnly)
+                terms[numTerms++] = { ring (r.input, c), impulse (r.impulseChannel, c), nullptr };
 
-       #if ZEP2_X86_SIMD
-       #if ZEP2_AVX_PRODUCTS
-        if (useAvx)
-            macTermsAvx (out, terms, numTerms, numPairs, overwrite);
-        else
-       #endif
-        if (useSse)
-            macTermsSse (out, terms, numTerms, numPairs, overwrite);
-        else
-       #endif
-            macTermsScalar (out, terms, numTerms, numPairs, overwrite);
+        for (int c = 0; c < count; ++c)
+            for (const auto& r : group.secondOnly)
+                terms[numTerms++] = { ring (r.input, c), nullptr, impulse (r.impulseChannel, c) };
 
-        if (overwrite)
-            for (int q = firstQuarter; q <= lastQuarter; ++q)
-                flags[q] = false;
+        const int first = group.firstOutput, second = group.secondOutput;
+        bool* firstFlagRow = firstFlags[first];
+        bool* secondFlagRow = second >= 0 ? firstFlags[second] : nullptr;
+        const bool overwriteFirst = firstFlagRow[firstQuarter];
+        const bool overwriteSecond = secondFlagRow != nullptr && secondFlagRow[firstQuarter];
+
+        sumSpectrumProducts (productPath, terms, count * (int) group.shared.size(), count * (int) group.firstOnly.size(),
+                             count * (int) group.secondOnly.size(), firstPair, numPairs,
+                             work[first], overwriteFirst, second >= 0 ? work[second] : nullptr, overwriteSecond);
+
+        for (int q = firstQuarter; q <= lastQuarter; ++q)
+        {
+            firstFlagRow[q] = false;
+
+            if (secondFlagRow != nullptr)
+                secondFlagRow[q] = false;
+        }
+    }
+}
+
+void DLine::buildProductGroups()
+{
+    productGroups.clear();
+    std::vector<int> fed;
+
+    for (int o = 0; o < numOutputs; ++o)
+        if (outputFed[o])
+            fed.push_back (o);
+
+    for (size_t k = 0; k < fed.size(); k += 2)
+    {
+        ProductGroup group;
+        group.firstOutput = fed[k];
+        group.secondOutput = k + 1 < fed.size() ? fed[k + 1] : -1;
+
+        for (int i = 0; i < numInputs; ++i)
+        {
+            std::vector<int> intoFirst, intoSecond;
+
+            for (const auto& r : routes)
+            {
+                if (r.input == i && r.output == group.firstOutput)
+                    intoFirst.push_back (r.impulseChannel);
+                else if (r.input == i && r.output == group.secondOutput)
+                    intoSecond.push_back (r.impulseChannel);
+            }
+
+            const size_t both = std::min (intoFirst.size(), intoSecond.size());
+
+            for (size_t j = 0; j < both; ++j)
+                group.shared.push_back ({ i, intoFirst[j], intoSecond[j] });
+
+            for (size_t j = both; j < intoFirst.size(); ++j)
+                group.firstOnly.push_back ({ i, intoFirst[j], group.firstOutput });
+
+            for (size_t j = both; j < intoSecond.size(); ++j)
+                group.secondOnly.push_back ({ i, intoSecond[j], group.secondOutput });
+        }
+
+        productGroups.push_back (std::move (group));
     }
 }
 
@@ -603,6 +427,20 @@ void DLine::swapGroupLayout (float* spectrum) const noexcept
 
         for (int j = 4; j < 8; ++j)
             std::swap (p[j], p[j + 4]);
+    }
+}
+
+void DLine::copyInPairLayout (float* destination, const float* spectrum) const noexcept
+{
+    for (int g = 0; g < spectrumPairs; ++g)
+    {
+        const float* p = spectrum + 16 * g;
+        float* d = destination + 16 * g;
+
+        std::memcpy (d, p, 4 * sizeof (float));
+        std::memcpy (d + 4, p + 8, 4 * sizeof (float));
+        std::memcpy (d + 8, p + 4, 4 * sizeof (float));
+        std::memcpy (d + 12, p + 12, 4 * sizeof (float));
     }
 }
 
@@ -620,7 +458,6 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
 
     const int B = segment;
     const int P = numPartitions;
-    const int spectrumFloats = spectrumPairs * 16;
 
     for (int done = 0; done < numSamples;)
     {
@@ -637,8 +474,6 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
                 std::memcpy (input[i], inConvert[i], sizeof (float) * (size_t) (2 * (d + m)));
 
         forwardAllInputs();
-        for (int i = 0; i < numInputs; ++i)
-            swapGroupLayout (inConvert[i]);
         pushSpectra();
 
         if (P > 1)
@@ -810,8 +645,6 @@ void TDLine::advance() noexcept
     if (! forwardWasComplete && forwardStepsDone >= forwardSteps)
     {
         // The newest spectrum is here: finish the pass and start transforming its sum back.
-        for (int i = 0; i < numInputs; ++i)
-            swapGroupLayout (inConvert[i]);
         pushSpectra();
         runPassUpTo (Q - 1, true);
         swapBuffers (outConvert, work, numOutputs);

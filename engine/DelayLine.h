@@ -9,6 +9,7 @@
 
 #include "engine/ConvolutionMemory.h"
 #include <juce_core/juce_core.h>
+#include "engine/SpectrumProducts.h"
 #include "engine/SplitRadixFFT.h"
 
 #include <vector>
@@ -34,13 +35,6 @@ struct RoutingMatrix
     const int* operator[] (int input) const noexcept { return entries[input]; }
 
     int entries[maxChannels][maxChannels];
-};
-
-/** One product of the multiply-accumulate: an input spectrum and an impulse spectrum. */
-struct SpectrumProductTerm
-{
-    const float* a;
-    const float* b;
 };
 
 class DLine
@@ -69,9 +63,20 @@ public:
         paths agree bit for bit). Not while processing. */
     void restrictProducts (bool allowSse, bool allowAvx) noexcept
     {
-        useSse = useSse && allowSse;
-        useAvx = useAvx && allowAvx && useSse;
+        if (! allowSse)
+            setProductPath (ProductPath::plain);
+        else if (! allowAvx)
+            setProductPath (ProductPath::sse);
     }
+
+    /** Uses this path for the products, or the widest supported one below it (tests and
+        benchmarks compare them). Not while processing. */
+    void setProductPath (ProductPath path) noexcept
+    {
+        productPath = useSse ? supportedProductPath (path) : ProductPath::plain;
+    }
+
+    ProductPath getProductPath() const noexcept { return productPath; }
 
     bool isEmpty() const noexcept          { return empty; }
     int getSegmentSize() const noexcept    { return segment; }
@@ -83,6 +88,20 @@ protected:
     struct Route
     {
         int input, impulseChannel, output;
+    };
+
+    /** Up to two outputs whose products are summed in one sweep over the spectra: an input that
+        feeds both is read once for the two of them. */
+    struct ProductGroup
+    {
+        struct SharedRoute
+        {
+            int input, firstImpulseChannel, secondImpulseChannel;
+        };
+
+        int firstOutput = -1, secondOutput = -1;  // -1: a group of one output
+        std::vector<SharedRoute> shared;          // an input through one impulse channel into each
+        std::vector<Route> firstOnly, secondOnly; // the other routes into either output
     };
 
     void releaseBuffers();
@@ -102,16 +121,19 @@ protected:
     }
 
     /** Spectra that meet in the multiply-accumulate are kept with pairs of groups merged into
-        [8 Re, 8 Im], so that the products run eight lanes wide; this swaps between that and the
-        transform's [4 Re, 4 Im] groups (the same swap both ways). */
+        [8 Re, 8 Im], so that the products run eight or sixteen lanes wide; this swaps between
+        that and the transform's [4 Re, 4 Im] groups (the same swap both ways). */
     void swapGroupLayout (float* spectrum) const noexcept;
+    /** Writes the transform's grouped spectrum in the products' layout (the swap above). */
+    void copyInPairLayout (float* destination, const float* spectrum) const noexcept;
+    void buildProductGroups();
     void swapBuffers (float** a, float** b, int count) noexcept;
 
     static int wrap (int value, int modulus) noexcept { value %= modulus; return value < 0 ? value + modulus : value; }
 
     QCONVOLUTION4::MemoryManager* memory = nullptr;  // owns every buffer of the line
     SplitRadixFFT* fft = nullptr;                   // whole transforms of n = 2N floats
-    bool useSse = true;                             // SSE multiply-accumulate
+    bool useSse = true;                             // vector products allowed (the engine passes 1)
     int exponent = 0, N = 0, halfN = 0, n = 0;      // N complex points, n = 2N floats per buffer
     int fillPosition = 0;                           // samples of the current segment taken in
     int* sliceWork = nullptr;                       // bit-reversal table of the sliced transforms
@@ -130,8 +152,8 @@ protected:
     bool firstFlags[64][4] {};                      // next product into this quarter overwrites
     int forwardStepsDone = 0, inverseStepsDone = 0; // sliced transform progress this segment
     float scale = 1.0f;                             // 1/N
-    SpectrumBlockArray inputSpectra;                // inputs x P ring of input spectra
-    SpectrumBlockArray impulseSpectra;              // impulse channels x P partition spectra
+    SpectrumBlockArray inputSpectra;                // inputs x P ring of input spectra, each row contiguous
+    SpectrumBlockArray impulseSpectra;              // impulse channels x P partition spectra, each row contiguous
     int ringHead = 0;                               // ring column receiving the next spectrum
     int macBase = 0;                                // ring offset of the running pass
     int forwardFinishedAt = 0;                      // fill position of the last forward completion
@@ -142,15 +164,16 @@ protected:
     int startOffset = 0;                            // where the stage starts in the impulse
 
     std::vector<Route> routes;                      // the matrix's live entries, in row order
-    std::vector<Route> routesByOutput[64];          // the same, per output
-    std::vector<SpectrumProductTerm> macTerms;                  // scratch: products summed in one pass
+    std::vector<ProductGroup> productGroups;        // the fed outputs, two by two
+    std::vector<SpectrumProductTerm> productTerms;  // scratch: the products of one group in one pass
     bool outputFed[64] {};                          // some route writes this output
     int pairsPerQuarter = 0;                        // N/64 group pairs; the last quarter has one more
     int spectrumPairs = 0;                          // N/16 + 1 group pairs cover the half spectrum
-    bool useAvx = false;                            // eight-lane products (checked once at set-up)
+    int spectrumFloats = 0;                         // 16 x spectrumPairs: one stored spectrum
+    ProductPath productPath = ProductPath::plain;   // instruction set of the products (checked at set-up)
     std::vector<int> passColumns, passPartitions;   // scratch: the steps of one pass
-    std::vector<float*> ringBlocks;                 // inputSpectra's blocks, [input x P + column]
-    std::vector<float*> impulseBlocks;              // impulseSpectra's blocks, [channel x P + partition]
+    std::vector<const float*> ringBlocks;           // inputSpectra's blocks, [input x P + column]
+    std::vector<const float*> impulseBlocks;        // impulseSpectra's blocks, [channel x P + partition]
 };
 
 /** The head line: no latency, a forward and an inverse transform per chunk. */

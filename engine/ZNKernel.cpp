@@ -14,6 +14,24 @@ namespace
 {
     constexpr int maxKernelChannels = 128;   // pointer lists on the stack; the engine takes at most 64 (twins: 128)
 
+    /** Whether any of the n-sample input pieces shares memory with any output piece. */
+    bool kernelPiecesOverlap (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int n) noexcept
+    {
+        const auto bytes = (std::uintptr_t) n * sizeof (float);
+
+        for (int i = 0; i < numInputs; ++i)
+            for (int o = 0; o < numOutputs; ++o)
+            {
+                const auto a = reinterpret_cast<std::uintptr_t> (inputs[i]);
+                const auto b = reinterpret_cast<std::uintptr_t> (outputs[o]);
+
+                if (a < b + bytes && b < a + bytes)
+                    return true;
+            }
+
+        return false;
+    }
+
     /** A private copy of a stored curve, read under the parameters' lock while the message
         thread may replace it. */
     std::unique_ptr<Envelope> readEnvelope (const MainDataParameters& params,
@@ -44,12 +62,13 @@ ZNKernel::~ZNKernel()
     stopBuildThread();
 }
 
-void ZNKernel::setSource (ConvolutionPluginV2_MainData* source, double rate, int ins, int outs)
+void ZNKernel::setSource (ConvolutionPluginV2_MainData* source, double rate, int ins, int outs, int blockSize)
 {
     mainData = source;
     sampleRate = rate;
     numInputs = ins;
     numOutputs = outs;
+    maxBlockSize = blockSize;
     keepImpulseOnly = false;
 
     if (source != nullptr)
@@ -107,20 +126,24 @@ void ZNKernel::processKernel (juce::AudioBuffer<float>& out, const juce::AudioBu
     {
         const int n = juce::jmin (chunkSamples, numSamples - offset);
 
-        // in and out may be one buffer, and the engine must not read what it writes.
         for (int i = 0; i < kernelInputs; ++i)
             inputs[i] = in.getReadPointer (i, offset);
-
-        auto& copy = inputCopy.copyFrom (inputs, kernelInputs, n);
-
-        for (int i = 0; i < kernelInputs; ++i)
-            inputs[i] = copy.getReadPointer (i);
 
         for (int o = 0; o < directOutputs; ++o)
             outputs[o] = out.getWritePointer (o, offset);
 
         for (int o = directOutputs; o < kernelOutputs; ++o)
             outputs[o] = twinOutputs.getWritePointer (o - directOutputs);
+
+        // in and out may share memory, and the engine must not read what it writes: then it
+        // reads a copy.
+        if (kernelPiecesOverlap (inputs, kernelInputs, outputs, directOutputs, n))
+        {
+            auto& copy = inputCopy.copyFrom (inputs, kernelInputs, n);
+
+            for (int i = 0; i < kernelInputs; ++i)
+                inputs[i] = copy.getReadPointer (i);
+        }
 
         convolution.process (n, inputs, outputs, true);
 
@@ -261,6 +284,8 @@ juce::String ZNKernel::build()
 
     kernelInputs = nIn;
     kernelOutputs = nOut;
+
+    convolution.setPlanBlockSize (maxBlockSize);
 
     if (! convolution.init (nIn, nOut, impulse.release(), new std::vector<ConvChannelMixItem> (routing)))
         return "Engine Error " + juce::String (convolution.getErrorCode());

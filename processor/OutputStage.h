@@ -52,4 +52,9 @@ struct LimiterEnvelope
     /** The follower over numSamples of silence (a block that came back cleared): it releases as
         it would on zeros. Returns whether it is still above full scale. */
     bool processSilence (int numSamples) noexcept;
+
+    // releaseCoefficient^releasePowerSamples, kept for blocks that stay below full scale.
+    int releasePowerSamples = -1;
+    double releasePowerBase = 0.0;
+    double releasePower = 1.0;
 };

@@ -134,6 +134,54 @@ TEST (ConvolutionMemory, spectrumBlockArrayAllocatesResizesAndEmpties)
     EXPECT_EQ (memory.getNumBlocks(), 0);
 }
 
+TEST (ConvolutionMemory, contiguousRowsKeepEachChannelsBlocksSideBySide)
+{
+    MemoryManager memory;
+    SpectrumBlockArray array (&memory);
+    array.resize (2, 3, 40, SpectrumBlockArray::Layout::contiguousRows);
+
+    // One cache-line aligned allocation per row, its blocks in column order.
+    EXPECT_EQ (array.getBlockCount(), 6);
+    EXPECT_EQ (memory.getNumBlocks(), 2);
+    EXPECT_EQ (memory.getTag (array.get (1, 0)), "SB ch:1");
+
+    for (int r = 0; r < 2; ++r)
+    {
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (array.get (r, 0)) % 64, 0u);
+        EXPECT_TRUE (allZero (array.get (r, 0), 3 * 40 * sizeof (float)));
+
+        for (int c = 1; c < 3; ++c)
+            EXPECT_EQ (array.get (r, c), array.get (r, 0) + 40 * c);
+    }
+
+    // The blocks stay where they are; clearBlock zeroes only its own.
+    float* first = array.get (0, 0);
+    array.set (array.get (1, 1), 0, 0);
+    EXPECT_EQ (array.get (0, 0), first);
+    first[39] = 1.0f;
+    first[40] = 2.0f;
+    array.clearBlock (0, 1);
+    EXPECT_EQ (first[39], 1.0f);
+    EXPECT_EQ (first[40], 0.0f);
+
+    // A change of layout alone rebuilds; emptying gives everything back.
+    array.resize (2, 3, 40);
+    EXPECT_EQ (memory.getNumBlocks(), 6);
+    array.resize (2, 3, 40, SpectrumBlockArray::Layout::contiguousRows);
+    EXPECT_EQ (memory.getNumBlocks(), 2);
+    array.resize (0, 0, 0);
+    EXPECT_EQ (array.getBlockCount(), 0);
+    EXPECT_EQ (memory.getNumBlocks(), 0);
+
+    // A stricter boundary on request; anything but a power of two from 16 on is refused.
+    void* p = memory.allocate (100, "wide", 64);
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p) % 64, 0u);
+    EXPECT_EQ (memory.getBlockBytes (p), 112u + 64u);
+    EXPECT_THROW (memory.allocate (100, "odd", 24), std::bad_alloc);
+    EXPECT_THROW (memory.allocate (100, "small", 8), std::bad_alloc);
+    EXPECT_EQ (memory.getNumBlocks(), 1);
+}
+
 TEST (ConvolutionMemory, multiplyAccumulateLaneArithmetic)
 {
     // a = 1 + 0i, b = 0 + 1i in lane 0 -> 0 + 1i; accumulating again -> 0 + 2i. Lane 3:

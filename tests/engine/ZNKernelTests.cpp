@@ -195,6 +195,33 @@ TEST (ZNKernel, processKernelConvolvesClearsExtraOutputsAndToleratesAliasing)
     EXPECT_EQ (inPlace.getMagnitude (0, n), 0.0f);
 }
 
+TEST (ZNKernel, processKernelReadsACopyWheneverAnInputSharesMemoryWithAnOutput)
+{
+    // Input 1 lives in output 0's memory: the engine must still read the input, not what it
+    // has written (the mid line writes a whole block before the head line reads it). Separate
+    // buffers give the reference.
+    KernelFixture f (4, 3000);
+    f.setRouting (RoutingMode::trueStereo);
+    const int n = 5000;
+    const auto x = ConvolutionTest::randomChannels (2, n, 6);
+
+    juce::AudioBuffer<float> in (2, n), separate (2, n);
+    for (int c = 0; c < 2; ++c)
+        in.copyFrom (c, 0, x[(size_t) c].data(), n);
+    f.build()->processKernel (separate, in);
+
+    juce::AudioBuffer<float> shared (2, n), firstInput (1, n);
+    firstInput.copyFrom (0, 0, x[0].data(), n);
+    shared.copyFrom (0, 0, x[1].data(), n);
+    float* crossed[] = { firstInput.getWritePointer (0), shared.getWritePointer (0) };
+    juce::AudioBuffer<float> crossedIn (crossed, 2, n);
+    f.build()->processKernel (shared, crossedIn);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (shared.getSample (c, i), separate.getSample (c, i)) << c << " " << i;
+}
+
 TEST (ZNKernel, stampsMakeKernelsEqual)
 {
     KernelFixture f;

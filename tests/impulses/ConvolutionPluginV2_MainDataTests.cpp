@@ -278,6 +278,24 @@ TEST (ConvolutionPluginV2_MainData, noKernelWhileUnpreparedAndPreparationBuildsW
     EXPECT_EQ (f.mainData.getNumKernelsCreated(), created);
 }
 
+TEST (ConvolutionPluginV2_MainData, kernelsArePlannedForThePreparedBlockSize)
+{
+    MainDataFixture f;
+
+    for (int blockSize : { 1024, 64, 300 })
+    {
+        SCOPED_TRACE (blockSize);
+        f.owner.blockSize = blockSize;
+        f.prepare();
+        ASSERT_NE (f.current(), nullptr);
+        EXPECT_EQ (f.current()->getMaxBlockSize(), blockSize);
+
+        auto* engine = f.current()->getConvolution().getEngine();
+        ASSERT_NE (engine, nullptr);
+        EXPECT_EQ (engine->getEngine().getStagePlan().head.segment, QCONVOLUTION4::chooseStageSegments (blockSize).head);
+    }
+}
+
 TEST (ConvolutionPluginV2_MainData, preparedRestoreBuildsBeforeReturningUnpreparedBuildsNothing)
 {
     MainDataFixture source;
@@ -291,12 +309,13 @@ TEST (ConvolutionPluginV2_MainData, preparedRestoreBuildsBeforeReturningUnprepar
 
     MainDataFixture prepared;
     prepared.prepare();
-    auto* before = prepared.current();
+    const int createdBefore = prepared.mainData.getNumKernelsCreated();
     prepared.mainData.fromValueTree (state);
 
+    // A new kernel (it may sit where the deleted one was, so its address proves nothing).
     auto* after = prepared.current();
     ASSERT_NE (after, nullptr);
-    EXPECT_NE (after, before);
+    EXPECT_EQ (prepared.mainData.getNumKernelsCreated(), createdBefore + 1);
     EXPECT_TRUE (after->isBuilt());
     EXPECT_TRUE (after->isValid());
     EXPECT_EQ (after->getParametersStamp(), prepared.mainData.parameters.getChangeCounter());

@@ -3,6 +3,8 @@
 #include "impulses/BuiltInImpulse.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace
@@ -116,6 +118,70 @@ TEST (LimiterEnvelope, nonFiniteSamplesLeaveAsSilenceAndDoNotStick)
     EXPECT_EQ (x[2], 0.5f);
     EXPECT_EQ (x[3], -0.25f);
     EXPECT_TRUE (std::isfinite (limiter.envelope));
+}
+
+TEST (LimiterEnvelope, blocksBelowFullScaleSoundExactlyLikeTheSampleBySampleFollower)
+{
+    // Quiet noise, loud bursts, silence, samples at exactly full scale and one NaN, in every
+    // block pattern: the audio and the active flag after each block equal those of the plain
+    // follower run sample by sample (a = |x|; level = a + (level - a) x coefficient; x / level
+    // above full scale), bit for bit.
+    constexpr int length = 30000;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> x ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const int part = (i / 2500) % 4;
+        x[(size_t) i] = part == 0 ? 0.6f * noise (rng) : part == 1 ? 1.7f * noise (rng) : part == 2 ? 0.0f : 0.9f * noise (rng);
+    }
+
+    x[9000] = 1.0f;
+    x[9001] = -1.0f;
+    x[21000] = std::numeric_limits<float>::quiet_NaN();
+
+    const double release = LimiterEnvelope::computeEnvelopeCoefficient (500.0, 48000.0);
+    std::vector<float> expected = x;
+    std::vector<bool> expectedActive ((size_t) length);
+    double level = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        float& s = expected[(size_t) i];
+        if (! std::isfinite (s))
+            s = 0.0f;
+
+        const double a = std::abs (s);
+        level = a + (level - a) * (a > level ? 0.0 : release);
+
+        if (level > 1.0)
+            s = s / (float) level;
+
+        expectedActive[(size_t) i] = level > 1.0;
+    }
+
+    std::vector<int> randomBlocks;
+    std::uniform_int_distribution<int> blockSize (1, 5000);
+    for (int i = 0; i < 50; ++i)
+        randomBlocks.push_back (blockSize (rng));
+
+    for (const auto& blocks : { std::vector<int> { 1 }, std::vector<int> { 64 }, std::vector<int> { 4096 }, randomBlocks })
+    {
+        SCOPED_TRACE ("first block " + std::to_string (blocks[0]));
+        LimiterEnvelope limiter;
+        limiter.releaseCoefficient = release;
+        std::vector<float> y = x;
+
+        for (int offset = 0, next = 0; offset < length; next = (next + 1) % (int) blocks.size())
+        {
+            const int n = std::min (blocks[(size_t) next], length - offset);
+            ASSERT_EQ (limiter.process (y.data() + offset, n), expectedActive[(size_t) (offset + n - 1)]) << offset;
+            offset += n;
+        }
+
+        EXPECT_EQ (std::memcmp (y.data(), expected.data(), sizeof (float) * (size_t) length), 0);
+    }
 }
 
 TEST (VLConvolverContentLibraryCallback, answersOnlyTheBuiltInIdentifier)
