@@ -1,0 +1,417 @@
+// The vectorised routines of the split-radix FFT (engine/SplitRadixFFT.cpp), written once for a
+// vector type. SplitRadixFFT.cpp includes this file twice, each time inside a namespace of its
+// own that first defines
+//     Vec4  the four-lane operations (SSE, or the same with AVX's encoding)
+//     Wide  the widest operations the routines run on: Vec4, or Vec8 (AVX, eight lanes)
+// and the second time with the compiler targeting AVX. There is no include guard on purpose.
+//
+// Every lane does the same operations in the same order whatever the width, so both inclusions
+// give the same bits. Eight lanes cover a whole chunk of the grouped layout (eight points); the
+// kernels, whose blocks hold four points per quarter, run two blocks at once, one per 128-bit
+// half.
+
+template <class V> struct Cx { typename V::Reg re, im; };  // complex numbers, one per lane
+template <class V> struct Tw { typename V::Reg c, s; };    // twiddle factors c + i s, one per lane
+
+template <class V> inline Cx<V> operator+ (Cx<V> a, Cx<V> b) noexcept { return { V::add (a.re, b.re), V::add (a.im, b.im) }; }
+template <class V> inline Cx<V> operator- (Cx<V> a, Cx<V> b) noexcept { return { V::sub (a.re, b.re), V::sub (a.im, b.im) }; }
+
+/** a + i b */
+template <class V> inline Cx<V> addTimesI (Cx<V> a, Cx<V> b) noexcept { return { V::sub (a.re, b.im), V::add (a.im, b.re) }; }
+/** a - i b */
+template <class V> inline Cx<V> subTimesI (Cx<V> a, Cx<V> b) noexcept { return { V::add (a.re, b.im), V::sub (a.im, b.re) }; }
+
+/** a (c + i s) */
+template <class V> inline Cx<V> rotate (Cx<V> a, Tw<V> t) noexcept
+{
+    return { V::sub (V::mul (a.re, t.c), V::mul (a.im, t.s)), V::add (V::mul (a.re, t.s), V::mul (a.im, t.c)) };
+}
+
+template <class V> struct Quarters { Cx<V> q0, q1, q2, q3; };
+
+/** Plain block (cftf1st, cftmdl1): w1 = w^p, w3 = w^3p. */
+template <class V>
+inline Quarters<V> plainButterfly (Cx<V> q0, Cx<V> q1, Cx<V> q2, Cx<V> q3, Tw<V> w1, Tw<V> w3) noexcept
+{
+    const Cx<V> x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
+    return { x0 + x2, x0 - x2, rotate (addTimesI (x1, x3), w1), rotate (subTimesI (x1, x3), w3) };
+}
+
+/** Half-bin block (cftmdl2): v1 = v, v1e = v e, v3 = v^3, v3e = (v e)^3. */
+template <class V>
+inline Quarters<V> halfBinButterfly (Cx<V> q0, Cx<V> q1, Cx<V> q2, Cx<V> q3,
+                                     Tw<V> v1, Tw<V> v1e, Tw<V> v3, Tw<V> v3e) noexcept
+{
+    const Cx<V> y0 = rotate (addTimesI (q0, q2), v1), y2 = rotate (addTimesI (q1, q3), v1e);
+    const Cx<V> z0 = rotate (subTimesI (q0, q2), v3), z2 = rotate (subTimesI (q1, q3), v3e);
+    return { y0 + y2, y0 - y2, z0 + z2, z0 - z2 };
+}
+
+template <class V> inline Cx<V> loadGroup (const float* g) noexcept          { return { V::load (g), V::load (g + 8) }; }
+template <class V> inline void storeGroup (float* g, Cx<V> v) noexcept        { V::store (g, v.re); V::store (g + 8, v.im); }
+template <class V> inline Tw<V> rowSingle (const SplitRadixDetail::QuarterRows& r, int p) noexcept { return { V::load (r.c1 + p), V::load (r.s1 + p) }; }
+template <class V> inline Tw<V> rowTriple (const SplitRadixDetail::QuarterRows& r, int p) noexcept { return { V::load (r.c3 + p), V::load (r.s3 + p) }; }
+
+//==============================================================================
+// First stage
+
+/** V::lanes points of interleaved data at a (b: the second signal of a real pair). */
+template <class V, SplitRadixDetail::StageInput input>
+inline Cx<V> loadStageInput (const float* a, const float* b) noexcept
+{
+    if (input == SplitRadixDetail::StageInput::realPair)
+        return { V::realParts (a), V::realParts (b) };
+
+    Cx<V> v;
+    V::deinterleave (a, v.re, v.im);
+
+    if (input == SplitRadixDetail::StageInput::interleavedConjugate)
+        v.im = V::bitXor (v.im, V::quad (_mm_set1_ps (-0.0f)));
+
+    return v;
+}
+
+/** Twiddles of eight points p .. p + 7 (p a multiple of 8) of the first stage from the row
+    entries p/2 .. p/2 + 4 of the even points: the odd points lie halfway between two even
+    ones, so their factor is csc (w_k + w_k+1) with csc = 0.5 / cos (half the step). */
+inline void spreadFirstStageTwiddles (const float* row, __m128 csc, __m128 out[2]) noexcept
+{
+    const __m128 even = _mm_loadu_ps (row);
+    const __m128 odd = _mm_mul_ps (csc, _mm_add_ps (even, _mm_loadu_ps (row + 1)));
+    out[0] = _mm_unpacklo_ps (even, odd);
+    out[1] = _mm_unpackhi_ps (even, odd);
+}
+
+template <SplitRadixDetail::StageInput input>
+void firstStage (int n, float* a, const float* b, int nw, const float* w) noexcept
+{
+    using V = Wide;
+    constexpr int parts = 8 / V::lanes;     // vectors per chunk
+    const int quarter = n >> 2;             // floats per quarter
+    const int points = n >> 3;              // points per quarter
+    const float* level = w + nw - quarter;  // Ooura's level for this size: its half-angle factors
+    const __m128 csc1 = _mm_set1_ps (level[2]), csc3 = _mm_set1_ps (level[3]);
+    const SplitRadixDetail::QuarterRows rows = SplitRadixDetail::quarterRows (w, nw, quarter);
+
+    for (int p = 0; p < points; p += 8)
+    {
+        __m128 c1[2], s1[2], c3[2], s3[2];
+        spreadFirstStageTwiddles (rows.c1 + p / 2, csc1, c1);
+        spreadFirstStageTwiddles (rows.s1 + p / 2, csc1, s1);
+        spreadFirstStageTwiddles (rows.c3 + p / 2, csc3, c3);
+        spreadFirstStageTwiddles (rows.s3 + p / 2, csc3, s3);
+
+        // All eight points of every quarter are read before any is written back: the grouped
+        // chunk overlays the interleaved points it is made from.
+        Cx<V> x[4][parts];
+        for (int q = 0; q < 4; ++q)
+            for (int h = 0; h < parts; ++h)
+            {
+                const int offset = q * quarter + 2 * (p + h * V::lanes);
+                x[q][h] = loadStageInput<V, input> (a + offset, b + offset);
+            }
+
+        for (int h = 0; h < parts; ++h)
+        {
+            const Quarters<V> r = plainButterfly (x[0][h], x[1][h], x[2][h], x[3][h],
+                                                  Tw<V> { V::fromQuads (c1, h), V::fromQuads (s1, h) },
+                                                  Tw<V> { V::fromQuads (c3, h), V::fromQuads (s3, h) });
+            float* g = a + SplitRadixDetail::groupedOffset (p + h * V::lanes);
+            storeGroup (g, r.q0);
+            storeGroup (g + quarter, r.q1);
+            storeGroup (g + 2 * quarter, r.q2);
+            storeGroup (g + 3 * quarter, r.q3);
+        }
+    }
+}
+
+//==============================================================================
+// Middle stages on a block of m floats (m a compile-time constant where fixedM is set: the
+// leaf's inner blocks), with the block's twiddle rows.
+
+/** body (g0, g1, g2, g3, p) for the V::lanes points p .. at g0 .. g3 of the four quarters. */
+template <class V, int fixedM, typename Body>
+inline void forEachStageGroup (int m, float* a, Body&& body) noexcept
+{
+    if (fixedM != 0)
+        m = fixedM;
+
+    const int quarter = m >> 2, points = m >> 3;
+    float* g = a;
+
+    for (int p = 0; p < points; p += 8, g += SplitRadixDetail::chunkFloats)
+        for (int h = 0; h < 8; h += V::lanes)
+            body (g + h, g + h + quarter, g + h + 2 * quarter, g + h + 3 * quarter, p + h);
+}
+
+template <int fixedM = 0>
+inline void plainStage (int m, float* a, const SplitRadixDetail::QuarterRows& rows) noexcept
+{
+    using V = Wide;
+
+    forEachStageGroup<V, fixedM> (m, a, [&rows] (float* g0, float* g1, float* g2, float* g3, int p)
+    {
+        const Quarters<V> r = plainButterfly (loadGroup<V> (g0), loadGroup<V> (g1), loadGroup<V> (g2), loadGroup<V> (g3),
+                                              rowSingle<V> (rows, p), rowTriple<V> (rows, p));
+        storeGroup (g0, r.q0);
+        storeGroup (g1, r.q1);
+        storeGroup (g2, r.q2);
+        storeGroup (g3, r.q3);
+    });
+}
+
+template <int fixedM = 0>
+inline void halfBinStage (int m, float* a, const SplitRadixDetail::QuarterRows& rows) noexcept
+{
+    using V = Wide;
+    const int points = (fixedM != 0 ? fixedM : m) >> 3;  // p + points: the same angle plus pi/4
+
+    forEachStageGroup<V, fixedM> (m, a, [&rows, points] (float* g0, float* g1, float* g2, float* g3, int p)
+    {
+        const Quarters<V> r = halfBinButterfly (loadGroup<V> (g0), loadGroup<V> (g1), loadGroup<V> (g2), loadGroup<V> (g3),
+                                                rowSingle<V> (rows, p), rowSingle<V> (rows, p + points),
+                                                rowTriple<V> (rows, p), rowTriple<V> (rows, p + points));
+        storeGroup (g0, r.q0);
+        storeGroup (g1, r.q1);
+        storeGroup (g2, r.q2);
+        storeGroup (g3, r.q3);
+    });
+}
+
+//==============================================================================
+// Kernels: blocks of 16 and 8 points in the grouped layout in, interleaved in bit-reversed
+// order out. With eight lanes two blocks run at once: b0 in the low halves, b1 in the high ones.
+
+/** exp (i pi k / 16) for the four lanes of each half. */
+template <class V>
+inline Tw<V> sixteenths (int k0, int k1, int k2, int k3) noexcept
+{
+    auto c = [] (int k) { return SplitRadixDetail::cosSixteenths[k & 31]; };
+    return { V::quad (_mm_setr_ps (c (k0), c (k1), c (k2), c (k3))),
+             V::quad (_mm_setr_ps (c (k0 - 8), c (k1 - 8), c (k2 - 8), c (k3 - 8))) };
+}
+
+template <class V> inline Tw<V> halfBinOfFour() noexcept  { return sixteenths<V> (0, 4, 8, 12); }   // exp (i pi p / 4)
+template <class V> inline Tw<V> eighthsSingle() noexcept  { return sixteenths<V> (0, 2, 4, 6); }    // exp (i pi p / 8)
+template <class V> inline Tw<V> eighthsTriple() noexcept  { return sixteenths<V> (0, 6, 12, 18); }  // exp (3 i pi p / 8)
+
+/** Points 4g .. 4g + 3 of the grouped blocks b0 (and b1). */
+template <class V>
+inline Cx<V> loadKernelGroup (const float* b0, const float* b1, int g) noexcept
+{
+    const int o = SplitRadixDetail::groupedOffset (4 * g);
+    return { V::loadBlocks (b0 + o, b1 + o), V::loadBlocks (b0 + o + 8, b1 + o + 8) };
+}
+
+/** Four-point transposition within each half: r_l becomes point l of every input (input j in lane j). */
+template <class V>
+inline void transpose4 (typename V::Reg& r0, typename V::Reg& r1, typename V::Reg& r2, typename V::Reg& r3) noexcept
+{
+    const auto t0 = V::unpackLo (r0, r1), t1 = V::unpackLo (r2, r3);
+    const auto t2 = V::unpackHi (r0, r1), t3 = V::unpackHi (r2, r3);
+    r0 = V::lowHalves (t0, t1);
+    r1 = V::highHalves (t0, t1);
+    r2 = V::lowHalves (t2, t3);
+    r3 = V::highHalves (t2, t3);
+}
+
+/** Writes g_j (j = 0 .. 3) to out + 8j and h_j to out + 8j + 2, interleaved (o1: the second block). */
+template <class V>
+inline void writeLanePairs (float* o0, float* o1, Cx<V> g, Cx<V> h) noexcept
+{
+    const auto gLo = V::unpackLo (g.re, g.im), gHi = V::unpackHi (g.re, g.im);
+    const auto hLo = V::unpackLo (h.re, h.im), hHi = V::unpackHi (h.re, h.im);
+    V::storeBlocks (o0,      o1,      V::lowHalves (gLo, hLo));
+    V::storeBlocks (o0 + 8,  o1 + 8,  V::highHalves (gLo, hLo));
+    V::storeBlocks (o0 + 16, o1 + 16, V::lowHalves (gHi, hHi));
+    V::storeBlocks (o0 + 24, o1 + 24, V::highHalves (gHi, hHi));
+}
+
+/** The last four-point transforms of four quarters of four points each: quarter j's X0, X2,
+    X1, X3 go to out + 8j (the bit-reversed order). */
+template <class V>
+inline void lastFourPointsOfFour (float* o0, float* o1, Cx<V> g0, Cx<V> g1, Cx<V> g2, Cx<V> g3) noexcept
+{
+    transpose4<V> (g0.re, g1.re, g2.re, g3.re);
+    transpose4<V> (g0.im, g1.im, g2.im, g3.im);
+
+    const Cx<V> s02 = g0 + g2, d02 = g0 - g2, s13 = g1 + g3, d13 = g1 - g3;
+    writeLanePairs<V> (o0, o1, s02 + s13, s02 - s13);
+    writeLanePairs<V> (o0 + 4, o1 + 4, addTimesI (d02, d13), subTimesI (d02, d13));
+}
+
+/** cftf161: plain transform of 16 points, from the quarters' points x0 .. x3. */
+template <class V>
+inline void kernel16Of (float* o0, float* o1, Cx<V> x0, Cx<V> x1, Cx<V> x2, Cx<V> x3) noexcept
+{
+    const Quarters<V> r = plainButterfly (x0, x1, x2, x3, eighthsSingle<V>(), eighthsTriple<V>());
+    lastFourPointsOfFour<V> (o0, o1, r.q0, rotate (r.q1, halfBinOfFour<V>()), r.q2, r.q3);
+}
+
+template <class V>
+inline void kernel16 (float* b0, float* b1) noexcept
+{
+    kernel16Of<V> (b0, b1, loadKernelGroup<V> (b0, b1, 0), loadKernelGroup<V> (b0, b1, 1),
+                           loadKernelGroup<V> (b0, b1, 2), loadKernelGroup<V> (b0, b1, 3));
+}
+
+/** cftf162: half-bin transform of 16 points. */
+template <class V>
+inline void kernel16HalfBin (float* b0, float* b1) noexcept
+{
+    const Quarters<V> r = halfBinButterfly (loadKernelGroup<V> (b0, b1, 0), loadKernelGroup<V> (b0, b1, 1),
+                                            loadKernelGroup<V> (b0, b1, 2), loadKernelGroup<V> (b0, b1, 3),
+                                            sixteenths<V> (0, 1, 2, 3), sixteenths<V> (4, 5, 6, 7),
+                                            sixteenths<V> (0, 3, 6, 9), sixteenths<V> (12, 15, 18, 21));
+    const Tw<V> half = halfBinOfFour<V>();
+    lastFourPointsOfFour<V> (b0, b1, r.q0, rotate (r.q1, half), r.q2, rotate (r.q3, half));
+}
+
+/** cftf081 / cftf082 up to their last four-point transforms: the even and odd halves of the
+    8-point block b0 (and b1). */
+template <class V, bool halfBin>
+inline void kernel8Halves (const float* b0, const float* b1, Cx<V>& even, Cx<V>& odd) noexcept
+{
+    const Cx<V> x0 = loadKernelGroup<V> (b0, b1, 0), x1 = loadKernelGroup<V> (b0, b1, 1);
+
+    if (halfBin)
+    {
+        even = rotate (addTimesI (x0, x1), eighthsSingle<V>());
+        odd = rotate (subTimesI (x0, x1), eighthsTriple<V>());
+    }
+    else
+    {
+        even = x0 + x1;
+        odd = rotate (x0 - x1, halfBinOfFour<V>());
+    }
+}
+
+/** The kernels of the four quarters of a block of m = 64 or 128 floats after its stage
+    (cftfx41, and the leaf's inner blocks): plain, half-bin, plain, and plain or half-bin as the
+    block is plain or half-bin itself. The 8-point kernels finish two by two. */
+template <int m, class W = Wide>
+inline void quarterKernels (float* a, bool halfBinBlock) noexcept
+{
+    static_assert (m == 64 || m == 128, "kernels of 8 or 16 points");
+
+    if constexpr (W::lanes == 4)
+    {
+        using V = Vec4;
+
+        if (m == 128)
+        {
+            kernel16<V> (a, a);
+            kernel16HalfBin<V> (a + 32, a + 32);
+            kernel16<V> (a + 64, a + 64);
+
+            if (halfBinBlock) kernel16HalfBin<V> (a + 96, a + 96);
+            else              kernel16<V> (a + 96, a + 96);
+        }
+        else
+        {
+            Cx<V> e0, o0, e1, o1;
+            kernel8Halves<V, false> (a, a, e0, o0);
+            kernel8Halves<V, true> (a + 16, a + 16, e1, o1);
+            lastFourPointsOfFour<V> (a, a, e0, o0, e1, o1);
+
+            kernel8Halves<V, false> (a + 32, a + 32, e0, o0);
+            if (halfBinBlock) kernel8Halves<V, true> (a + 48, a + 48, e1, o1);
+            else              kernel8Halves<V, false> (a + 48, a + 48, e1, o1);
+            lastFourPointsOfFour<V> (a + 32, a + 32, e0, o0, e1, o1);
+        }
+    }
+    else
+    {
+        // Two blocks of the same kind at once: quarters 0 and 2, and 1 and 3 when both are
+        // half-bin; a plain block's quarters 1 and 3 differ and take four lanes each.
+        using V = W;
+
+        if (m == 128)
+        {
+            kernel16<V> (a, a + 64);
+
+            if (halfBinBlock)
+            {
+                kernel16HalfBin<V> (a + 32, a + 96);
+            }
+            else
+            {
+                kernel16HalfBin<Vec4> (a + 32, a + 32);
+                kernel16<Vec4> (a + 96, a + 96);
+            }
+        }
+        else
+        {
+            // 8-point kernels at a, a + 16, a + 32, a + 48; a and a + 32 are plain.
+            Cx<V> e0, o0, e1, o1;
+            kernel8Halves<V, false> (a, a + 32, e0, o0);
+
+            if (halfBinBlock)
+            {
+                kernel8Halves<V, true> (a + 16, a + 48, e1, o1);
+            }
+            else
+            {
+                Cx<Vec4> e16, o16, e48, o48;
+                kernel8Halves<Vec4, true> (a + 16, a + 16, e16, o16);
+                kernel8Halves<Vec4, false> (a + 48, a + 48, e48, o48);
+                e1 = { V::fromHalves (e16.re, e48.re), V::fromHalves (e16.im, e48.im) };
+                o1 = { V::fromHalves (o16.re, o48.re), V::fromHalves (o16.im, o48.im) };
+            }
+
+            lastFourPointsOfFour<V> (a, a + 32, e0, o0, e1, o1);
+        }
+    }
+}
+
+/** cftleaf for a block of n = 256 or 512 floats whose top stage is done. */
+template <int n>
+void leaf (int isplt, float* a, int nw, const float* w) noexcept
+{
+    constexpr int m = n / 4;
+    const SplitRadixDetail::QuarterRows plainRows = SplitRadixDetail::quarterRows (w, nw, m / 2);
+    const SplitRadixDetail::QuarterRows halfBinRows = SplitRadixDetail::quarterRows (w, nw, m);
+
+    plainStage<m> (m, a, plainRows);
+    quarterKernels<m> (a, false);
+    halfBinStage<m> (m, a + m, halfBinRows);
+    quarterKernels<m> (a + m, true);
+    plainStage<m> (m, a + 2 * m, plainRows);
+    quarterKernels<m> (a + 2 * m, false);
+
+    if (isplt != 0)
+    {
+        plainStage<m> (m, a + 3 * m, plainRows);
+        quarterKernels<m> (a + 3 * m, false);
+    }
+    else
+    {
+        halfBinStage<m> (m, a + 3 * m, halfBinRows);
+        quarterKernels<m> (a + 3 * m, true);
+    }
+}
+
+//==============================================================================
+// Entry points of this inclusion.
+
+inline void middleStage1 (int m, float* a, int nw, const float* w) noexcept
+{
+    plainStage (m, a, SplitRadixDetail::quarterRows (w, nw, m >> 1));  // exp (2 pi i p / (m/2))
+}
+
+inline void middleStage2 (int m, float* a, int nw, const float* w) noexcept
+{
+    halfBinStage (m, a, SplitRadixDetail::quarterRows (w, nw, m));  // exp (i pi p / (m/2))
+}
+
+inline void leafBlock (int n, int isplt, float* a, int nw, const float* w) noexcept
+{
+    if (n == 512) leaf<512> (isplt, a, nw, w);
+    else          leaf<256> (isplt, a, nw, w);
+}
+
+inline void radix4Small (int n, float* a) noexcept
+{
+    if (n == 128) quarterKernels<128> (a, false);
+    else          quarterKernels<64> (a, false);
+}
