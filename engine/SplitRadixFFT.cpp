@@ -33,14 +33,15 @@
 // natural order. A forward transform followed by an inverse multiplies by N.
 //
 // Vectorisation (lanes = neighbouring points p): between the first stage and the kernels the
-// data is kept grouped, in chunks of 16 floats holding eight points as [Re 0..7, Im 0..7], so
-// that a stage needs no shuffles. The first stage reads interleaved (or conjugated, or a real
-// pair) data and writes the grouped layout; the kernels read it and write interleaved data in
-// bit-reversed order; the bit reversal moves 2 x 2 blocks of complex numbers with 16-byte loads.
-// The stages and kernels (SplitRadixFFTVector.inl) are compiled for SSE and, except in the
-// MinGW build, also for AVX, which runs them on eight lanes where the processor has it. Every
-// lane's arithmetic is the same in both (no fused multiply-add), so they give the same bits, and
-// the sliced transform, which runs the same routines in the same order, equals the whole one.
+// data is kept grouped, each group of L points as [Re x L, Im x L] in the 2L floats the points
+// had interleaved, so that a stage needs no shuffles. The first stage reads interleaved (or
+// conjugated, or a real pair) data and writes the grouped layout; the kernels read it and write
+// interleaved data in bit-reversed order; the bit reversal moves 2 x 2 blocks of complex
+// numbers with 16-byte loads. The stages and kernels (SplitRadixFFTVector.inl) are compiled for
+// SSE (L = 4) and, except in the MinGW build, also for AVX (L = 8), which runs where the
+// processor has it. The layout between the stages differs, but every point's arithmetic is the
+// same in both (no fused multiply-add), so they give the same bits, and the sliced transform,
+// which runs the same routines in the same order, equals the whole one.
 //
 // Tables. Ooura's: ip[0] = nw (= n/4 of the largest size made), ip[1] = 1, ip[2 ..] from
 // makeipt; w from makewt: levels of L = nw/2, nw/4, .. 2 floats, level L at w + nw - 2L holding
@@ -80,14 +81,6 @@ namespace SplitRadixDetail
         jassertfalse;
         return false;
     }
-
-    //==========================================================================
-    // Grouped layout: chunks of 16 floats, points 8c .. 8c + 7 as [Re x8, Im x8].
-
-    constexpr int chunkFloats = 16;
-
-    /** Offset in floats of the first of four points p .. p + 3 (p a multiple of 4). */
-    inline int groupedOffset (int p) noexcept { return ((p >> 3) << 4) | (p & 7); }
 
     //==========================================================================
     // Twiddle rows (see the top of the file).
@@ -356,8 +349,11 @@ namespace SplitRadixDetail
     // loads move four points. The pairs are walked with hi = k outside and the partner's
     // hi = j > k inside, so that one side of every pair moves through the array in order.
 
-    template <bool conjugate>
-    void bitReverse (int n, const int* ip, float* a) noexcept
+    /** With splitPair the result is not written back as complex numbers: the real parts go to
+        a's real slots and the imaginary parts, negated, to b's (the real-pair inverse's split,
+        fftSplitPair<true>, done on the way), the imaginary slots of both left 0. */
+    template <bool conjugate, bool splitPair = false>
+    void bitReverse (int n, const int* ip, float* a, float* b = nullptr) noexcept
     {
         int m = 1, l = n >> 2;
         while (l > 8)
@@ -380,21 +376,38 @@ namespace SplitRadixDetail
 
         auto reverseMid = [twoMiddleBits] (int mid) { return twoMiddleBits ? ((mid & 1) << 1) | (mid >> 1) : mid; };
 
-        auto swapBlocks = [a, half, negate] (int p, int q)
+        const __m128 realSlots = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
+        const __m128 signs = _mm_set1_ps (-0.0f);
+
+        auto store = [a, b, realSlots, signs] (int p, __m128 v)
+        {
+            if (splitPair)
+            {
+                const __m128 negatedImaginary = _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), signs);
+                _mm_storeu_ps (a + p, _mm_and_ps (v, realSlots));
+                _mm_storeu_ps (b + p, _mm_and_ps (negatedImaginary, realSlots));
+            }
+            else
+            {
+                _mm_storeu_ps (a + p, v);
+            }
+        };
+
+        auto swapBlocks = [a, half, negate, &store] (int p, int q)
         {
             const __m128 p0 = _mm_xor_ps (_mm_loadu_ps (a + p), negate), p1 = _mm_xor_ps (_mm_loadu_ps (a + p + half), negate);
             const __m128 q0 = _mm_xor_ps (_mm_loadu_ps (a + q), negate), q1 = _mm_xor_ps (_mm_loadu_ps (a + q + half), negate);
-            _mm_storeu_ps (a + q, _mm_movelh_ps (p0, p1));
-            _mm_storeu_ps (a + q + half, _mm_movehl_ps (p1, p0));
-            _mm_storeu_ps (a + p, _mm_movelh_ps (q0, q1));
-            _mm_storeu_ps (a + p + half, _mm_movehl_ps (q1, q0));
+            store (q, _mm_movelh_ps (p0, p1));
+            store (q + half, _mm_movehl_ps (p1, p0));
+            store (p, _mm_movelh_ps (q0, q1));
+            store (p + half, _mm_movehl_ps (q1, q0));
         };
 
-        auto transposeBlock = [a, half, negate] (int p)
+        auto transposeBlock = [a, half, negate, &store] (int p)
         {
             const __m128 p0 = _mm_xor_ps (_mm_loadu_ps (a + p), negate), p1 = _mm_xor_ps (_mm_loadu_ps (a + p + half), negate);
-            _mm_storeu_ps (a + p, _mm_movelh_ps (p0, p1));
-            _mm_storeu_ps (a + p + half, _mm_movehl_ps (p1, p0));
+            store (p, _mm_movelh_ps (p0, p1));
+            store (p + half, _mm_movehl_ps (p1, p0));
         };
 
         for (int k = 0; k < m; ++k)
@@ -1086,8 +1099,7 @@ void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
     const int nw = ip[0];
     fftFirstStageInverse (n, a, nw, w);
     transformBody (n, a, nw, w);
-    fftBitReverse (n, ip, a);
-    fftSplitPair<true> (n, a, b);  // the inverse's output conjugation, folded in
+    bitReverse<false, true> (n, ip, a, b);  // with fftSplitPair<true> (the inverse's output conjugation folded in)
 }
 
 void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept

@@ -5,10 +5,18 @@
 //     Wide  the widest operations the routines run on: Vec4, or Vec8 (AVX, eight lanes)
 // and the second time with the compiler targeting AVX. There is no include guard on purpose.
 //
-// Every lane does the same operations in the same order whatever the width, so both inclusions
-// give the same bits. Eight lanes cover a whole chunk of the grouped layout (eight points); the
-// kernels, whose blocks hold four points per quarter, run two blocks at once, one per 128-bit
-// half.
+// Between the stages the data is grouped by Wide's width L: the points p .. p + L - 1 (p a
+// multiple of L) as [Re x L, Im x L] in the floats 2p .. 2p + 2L - 1, where they were
+// interleaved. Every point goes through the same operations in the same order whatever the
+// width, so both inclusions give the same bits. With eight lanes the kernels, whose blocks hold
+// four points per quarter, run two blocks at once, one per 128-bit half.
+
+/** Points per group of the layout between the stages. */
+constexpr int layoutLanes = Wide::lanes;
+
+/** Offset in floats of the first of four points p .. p + 3 (p a multiple of 4) of the grouped
+    layout; their imaginary parts follow layoutLanes floats later. */
+inline int groupedOffset (int p) noexcept { return 2 * (p - p % layoutLanes) + p % layoutLanes; }
 
 template <class V> struct Cx { typename V::Reg re, im; };  // complex numbers, one per lane
 template <class V> struct Tw { typename V::Reg c, s; };    // twiddle factors c + i s, one per lane
@@ -47,8 +55,8 @@ inline Quarters<V> halfBinButterfly (Cx<V> q0, Cx<V> q1, Cx<V> q2, Cx<V> q3,
     return { y0 + y2, y0 - y2, z0 + z2, z0 - z2 };
 }
 
-template <class V> inline Cx<V> loadGroup (const float* g) noexcept          { return { V::load (g), V::load (g + 8) }; }
-template <class V> inline void storeGroup (float* g, Cx<V> v) noexcept        { V::store (g, v.re); V::store (g + 8, v.im); }
+template <class V> inline Cx<V> loadGroup (const float* g) noexcept          { return { V::load (g), V::load (g + layoutLanes) }; }
+template <class V> inline void storeGroup (float* g, Cx<V> v) noexcept        { V::store (g, v.re); V::store (g + layoutLanes, v.im); }
 template <class V> inline Tw<V> rowSingle (const SplitRadixDetail::QuarterRows& r, int p) noexcept { return { V::load (r.c1 + p), V::load (r.s1 + p) }; }
 template <class V> inline Tw<V> rowTriple (const SplitRadixDetail::QuarterRows& r, int p) noexcept { return { V::load (r.c3 + p), V::load (r.s3 + p) }; }
 
@@ -86,7 +94,7 @@ template <SplitRadixDetail::StageInput input>
 void firstStage (int n, float* a, const float* b, int nw, const float* w) noexcept
 {
     using V = Wide;
-    constexpr int parts = 8 / V::lanes;     // vectors per chunk
+    constexpr int parts = 8 / V::lanes;     // groups per eight points
     const int quarter = n >> 2;             // floats per quarter
     const int points = n >> 3;              // points per quarter
     const float* level = w + nw - quarter;  // Ooura's level for this size: its half-angle factors
@@ -101,26 +109,20 @@ void firstStage (int n, float* a, const float* b, int nw, const float* w) noexce
         spreadFirstStageTwiddles (rows.c3 + p / 2, csc3, c3);
         spreadFirstStageTwiddles (rows.s3 + p / 2, csc3, s3);
 
-        // All eight points of every quarter are read before any is written back: the grouped
-        // chunk overlays the interleaved points it is made from.
-        Cx<V> x[4][parts];
-        for (int q = 0; q < 4; ++q)
-            for (int h = 0; h < parts; ++h)
-            {
-                const int offset = q * quarter + 2 * (p + h * V::lanes);
-                x[q][h] = loadStageInput<V, input> (a + offset, b + offset);
-            }
-
         for (int h = 0; h < parts; ++h)
         {
-            const Quarters<V> r = plainButterfly (x[0][h], x[1][h], x[2][h], x[3][h],
+            // A group is written back over the interleaved points it was read from.
+            const int offset = 2 * (p + h * V::lanes);
+            const Quarters<V> r = plainButterfly (loadStageInput<V, input> (a + offset, b + offset),
+                                                  loadStageInput<V, input> (a + offset + quarter, b + offset + quarter),
+                                                  loadStageInput<V, input> (a + offset + 2 * quarter, b + offset + 2 * quarter),
+                                                  loadStageInput<V, input> (a + offset + 3 * quarter, b + offset + 3 * quarter),
                                                   Tw<V> { V::fromQuads (c1, h), V::fromQuads (s1, h) },
                                                   Tw<V> { V::fromQuads (c3, h), V::fromQuads (s3, h) });
-            float* g = a + SplitRadixDetail::groupedOffset (p + h * V::lanes);
-            storeGroup (g, r.q0);
-            storeGroup (g + quarter, r.q1);
-            storeGroup (g + 2 * quarter, r.q2);
-            storeGroup (g + 3 * quarter, r.q3);
+            storeGroup (a + offset, r.q0);
+            storeGroup (a + offset + quarter, r.q1);
+            storeGroup (a + offset + 2 * quarter, r.q2);
+            storeGroup (a + offset + 3 * quarter, r.q3);
         }
     }
 }
@@ -139,9 +141,8 @@ inline void forEachStageGroup (int m, float* a, Body&& body) noexcept
     const int quarter = m >> 2, points = m >> 3;
     float* g = a;
 
-    for (int p = 0; p < points; p += 8, g += SplitRadixDetail::chunkFloats)
-        for (int h = 0; h < 8; h += V::lanes)
-            body (g + h, g + h + quarter, g + h + 2 * quarter, g + h + 3 * quarter, p + h);
+    for (int p = 0; p < points; p += V::lanes, g += 2 * V::lanes)
+        body (g, g + quarter, g + 2 * quarter, g + 3 * quarter, p);
 }
 
 template <int fixedM = 0>
@@ -199,8 +200,8 @@ template <class V> inline Tw<V> eighthsTriple() noexcept  { return sixteenths<V>
 template <class V>
 inline Cx<V> loadKernelGroup (const float* b0, const float* b1, int g) noexcept
 {
-    const int o = SplitRadixDetail::groupedOffset (4 * g);
-    return { V::loadBlocks (b0 + o, b1 + o), V::loadBlocks (b0 + o + 8, b1 + o + 8) };
+    const int o = groupedOffset (4 * g);
+    return { V::loadBlocks (b0 + o, b1 + o), V::loadBlocks (b0 + o + layoutLanes, b1 + o + layoutLanes) };
 }
 
 /** Four-point transposition within each half: r_l becomes point l of every input (input j in lane j). */
