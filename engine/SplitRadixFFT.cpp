@@ -442,14 +442,20 @@ namespace SplitRadixDetail
 
     std::atomic<bool> avxAllowed { true };
 
+   #if ZEP2_SPLIT_RADIX_AVX
+    /** Whether the processor and the system run AVX, found out when the module loads (so no
+        transform, on whatever thread, pays for it); read before that, it is false and the
+        routines run on SSE, which gives the same bits. */
+    const bool processorHasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #endif
+
     inline bool useAvx() noexcept
     {
        #if ZEP2_SPLIT_RADIX_AVX
-        static const bool processorHasAvx = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx") != 0;
-        }();
         return processorHasAvx && avxAllowed.load (std::memory_order_relaxed);
        #else
         return false;
