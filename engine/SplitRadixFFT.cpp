@@ -350,11 +350,8 @@ namespace SplitRadixDetail
     // loads move four points. The pairs are walked with hi = k outside and the partner's
     // hi = j > k inside, so that one side of every pair moves through the array in order.
 
-    /** With splitPair the result is not written back as complex numbers: the real parts go to
-        a's real slots and the imaginary parts, negated, to b's (the real-pair inverse's split,
-        fftSplitPair<true>, done on the way), the imaginary slots of both left 0. */
-    template <bool conjugate, bool splitPair = false>
-    void bitReverse (int n, const int* ip, float* a, float* b = nullptr) noexcept
+    template <bool conjugate>
+    void bitReverse (int n, const int* ip, float* a) noexcept
     {
         int m = 1, l = n >> 2;
         while (l > 8)
@@ -377,22 +374,7 @@ namespace SplitRadixDetail
 
         auto reverseMid = [twoMiddleBits] (int mid) { return twoMiddleBits ? ((mid & 1) << 1) | (mid >> 1) : mid; };
 
-        const __m128 realSlots = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
-        const __m128 signs = _mm_set1_ps (-0.0f);
-
-        auto store = [a, b, realSlots, signs] (int p, __m128 v)
-        {
-            if (splitPair)
-            {
-                const __m128 negatedImaginary = _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), signs);
-                _mm_storeu_ps (a + p, _mm_and_ps (v, realSlots));
-                _mm_storeu_ps (b + p, _mm_and_ps (negatedImaginary, realSlots));
-            }
-            else
-            {
-                _mm_storeu_ps (a + p, v);
-            }
-        };
+        auto store = [a] (int p, __m128 v) { _mm_storeu_ps (a + p, v); };
 
         auto swapBlocks = [a, half, negate, &store] (int p, int q)
         {
@@ -1106,7 +1088,8 @@ void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
     const int nw = ip[0];
     fftFirstStageInverse (n, a, nw, w);
     transformBody (n, a, nw, w);
-    bitReverse<false, true> (n, ip, a, b);  // with fftSplitPair<true> (the inverse's output conjugation folded in)
+    fftBitReverse (n, ip, a);
+    fftSplitPair<true> (n, a, b);  // the inverse's output conjugation, folded in
 }
 
 void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept
