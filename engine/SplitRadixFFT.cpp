@@ -150,6 +150,9 @@ namespace SplitRadixDetail
         static Reg sub (Reg a, Reg b) noexcept                      { return _mm_sub_ps (a, b); }               \
         static Reg mul (Reg a, Reg b) noexcept                      { return _mm_mul_ps (a, b); }               \
         static Reg bitXor (Reg a, Reg b) noexcept                   { return _mm_xor_ps (a, b); }               \
+        static Reg bitAnd (Reg a, Reg b) noexcept                   { return _mm_and_ps (a, b); }               \
+        static Reg zero() noexcept                                  { return _mm_setzero_ps(); }                \
+        template <int order> static Reg shuffle (Reg a, Reg b) noexcept { return _mm_shuffle_ps (a, b, order); } \
         static Reg unpackLo (Reg a, Reg b) noexcept                 { return _mm_unpacklo_ps (a, b); }          \
         static Reg unpackHi (Reg a, Reg b) noexcept                 { return _mm_unpackhi_ps (a, b); }          \
         static Reg lowHalves (Reg a, Reg b) noexcept                { return _mm_movelh_ps (a, b); }            \
@@ -251,6 +254,9 @@ namespace SplitRadixAvx
         static Reg sub (Reg a, Reg b) noexcept                      { return _mm256_sub_ps (a, b); }
         static Reg mul (Reg a, Reg b) noexcept                      { return _mm256_mul_ps (a, b); }
         static Reg bitXor (Reg a, Reg b) noexcept                   { return _mm256_xor_ps (a, b); }
+        static Reg bitAnd (Reg a, Reg b) noexcept                   { return _mm256_and_ps (a, b); }
+        static Reg zero() noexcept                                  { return _mm256_setzero_ps(); }
+        template <int order> static Reg shuffle (Reg a, Reg b) noexcept { return _mm256_shuffle_ps (a, b, order); }
         static Reg unpackLo (Reg a, Reg b) noexcept                 { return _mm256_unpacklo_ps (a, b); }
         static Reg unpackHi (Reg a, Reg b) noexcept                 { return _mm256_unpackhi_ps (a, b); }
         static Reg lowHalves (Reg a, Reg b) noexcept
@@ -890,31 +896,8 @@ namespace SplitRadixDetail
 
         scalarGroup (0);
 
-        for (int g = 1; g <= points / 8 - 2; ++g)
-        {
-            const __m128 ar = _mm_loadu_ps (a + 8 * g);
-            const __m128 ai = _mm_loadu_ps (a + 8 * g + 4);
-            __m128 xr = ar, xi = ai, mr = ar, mi = _mm_sub_ps (_mm_setzero_ps(), ai);
-
-            if (pair)
-            {
-                const __m128 br = _mm_loadu_ps (b + 8 * g);
-                const __m128 bi = _mm_loadu_ps (b + 8 * g + 4);
-                xr = _mm_sub_ps (ar, bi);
-                xi = _mm_add_ps (ai, br);
-                mr = _mm_add_ps (ar, bi);
-                mi = _mm_sub_ps (br, ai);
-            }
-
-            _mm_storeu_ps (a + 8 * g, _mm_unpacklo_ps (xr, xi));
-            _mm_storeu_ps (a + 8 * g + 4, _mm_unpackhi_ps (xr, xi));
-
-            // Mirrors: lane j is bin N - 4g - j, so the lanes go in reverse.
-            const __m128 rr = _mm_shuffle_ps (mr, mr, _MM_SHUFFLE (0, 1, 2, 3));
-            const __m128 ri = _mm_shuffle_ps (mi, mi, _MM_SHUFFLE (0, 1, 2, 3));
-            _mm_storeu_ps (a + 2 * (points - 4 * g - 3), _mm_unpacklo_ps (rr, ri));
-            _mm_storeu_ps (a + 2 * (points - 4 * g - 1), _mm_unpackhi_ps (rr, ri));
-        }
+        if (pair) ZEP2_SPLIT_RADIX_CALL (combineMiddleGroups, points, a, b, 1, points / 8 - 1);
+        else      ZEP2_SPLIT_RADIX_CALL (reorderMiddleGroups, points, a, 1, points / 8 - 1);
 
         scalarGroup (points / 8 - 1);
         a[2 * half] = nyquistA;
@@ -992,23 +975,7 @@ void fftSeparatePair (int n, float* a, float* b) noexcept
 
     scalarGroups (0, 0, a, 0);
 
-    for (int g = 1; g <= points / 8 - 2; ++g)
-    {
-        const __m128 v0 = _mm_loadu_ps (a + 8 * g);
-        const __m128 v1 = _mm_loadu_ps (a + 8 * g + 4);
-        const __m128 m0 = _mm_loadu_ps (a + 2 * (points - 4 * g - 3));  // bins N-4g-3, N-4g-2
-        const __m128 m1 = _mm_loadu_ps (a + 2 * (points - 4 * g - 1));  // bins N-4g-1, N-4g
-        const __m128 xr = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 xi = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 yr = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (0, 2, 0, 2));
-        const __m128 yi = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (1, 3, 1, 3));
-        const __m128 half = _mm_set1_ps (0.5f);
-
-        _mm_storeu_ps (a + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xr, yr)));
-        _mm_storeu_ps (a + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (xi, yi)));
-        _mm_storeu_ps (b + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xi, yi)));
-        _mm_storeu_ps (b + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (yr, xr)));
-    }
+    ZEP2_SPLIT_RADIX_CALL (separateMiddleGroups, points, a, b, 1, points / 8 - 1);
 
     // The last two groups read each other's bins: take them from a copy.
     const int firstBin = points / 2 - 4;
@@ -1021,16 +988,9 @@ template <bool conjugate>
 void fftSplitPair (int n, float* a, float* b) noexcept
 {
     // b's signal is the imaginary part (negated when the inverse's conjugation is still owed).
-    const __m128 reOnly = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
-    const __m128 negate = _mm_set1_ps (conjugate ? -0.0f : 0.0f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (a + i);
-        const __m128 im = _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), negate);
-        _mm_storeu_ps (b + i, _mm_and_ps (im, reOnly));
-        _mm_storeu_ps (a + i, _mm_and_ps (v, reOnly));
-    }
+    int i = conjugate ? ZEP2_SPLIT_RADIX_CALL (splitPairConjugate, n, a, b)
+                      : ZEP2_SPLIT_RADIX_CALL (splitPair, n, a, b);
+
     for (; i < n; i += 2)
     {
         b[i] = conjugate ? -a[i + 1] : a[i + 1];

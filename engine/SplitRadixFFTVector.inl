@@ -393,6 +393,101 @@ void leaf (int isplt, float* a, int nw, const float* w) noexcept
 }
 
 //==============================================================================
+// The main loops of the real pair's conversions (SplitRadixFFT.cpp: fftSeparatePair,
+// fftCombinePair, fftGroupedReorder, fftSplitPair), whose ends are left to the caller. With
+// eight lanes they take two groups of four bins at a time, the second in the high halves.
+
+/** fftSeparatePair's groups first .. end - 1: X(k) and X(N - k) -> grouped A(k) in a and B(k)
+    in b. The mirror bins all lie above N/2 + 3, where nothing is written. */
+template <class V>
+inline void separateGroups (int points, float* a, float* b, int first, int end) noexcept
+{
+    constexpr int step = V::lanes / 4;
+    const auto half = V::quad (_mm_set1_ps (0.5f));
+    int g = first;
+
+    for (; g + step <= end; g += step)
+    {
+        float* x = a + 8 * g;
+        float* y = b + 8 * g;
+        const float* m = a + 2 * (points - 4 * g - 3);  // bins N - 4g - 3 .. N - 4g, the next group's 8 floats lower
+        const auto v0 = V::loadBlocks (x, x + 8), v1 = V::loadBlocks (x + 4, x + 12);
+        const auto m0 = V::loadBlocks (m, m - 8), m1 = V::loadBlocks (m + 4, m - 4);
+        const auto xr = V::template shuffle<_MM_SHUFFLE (2, 0, 2, 0)> (v0, v1);
+        const auto xi = V::template shuffle<_MM_SHUFFLE (3, 1, 3, 1)> (v0, v1);
+        const auto yr = V::template shuffle<_MM_SHUFFLE (0, 2, 0, 2)> (m1, m0);
+        const auto yi = V::template shuffle<_MM_SHUFFLE (1, 3, 1, 3)> (m1, m0);
+        V::storeBlocks (x, x + 8, V::mul (half, V::add (xr, yr)));
+        V::storeBlocks (x + 4, x + 12, V::mul (half, V::sub (xi, yi)));
+        V::storeBlocks (y, y + 8, V::mul (half, V::add (xi, yi)));
+        V::storeBlocks (y + 4, y + 12, V::mul (half, V::sub (yr, xr)));
+    }
+
+    if constexpr (step > 1)
+        if (g < end)
+            separateGroups<Vec4> (points, a, b, g, end);
+}
+
+/** groupedToFull's groups first .. end - 1: grouped A (and B) -> the interleaved bins k of A
+    (or A + iB) and their mirrors N - k, all above N/2 + 3. */
+template <class V, bool pair>
+inline void combineGroups (int points, float* a, const float* b, int first, int end) noexcept
+{
+    constexpr int step = V::lanes / 4;
+    int g = first;
+
+    for (; g + step <= end; g += step)
+    {
+        float* x = a + 8 * g;
+        const auto ar = V::loadBlocks (x, x + 8), ai = V::loadBlocks (x + 4, x + 12);
+        auto xr = ar, xi = ai, mr = ar, mi = V::sub (V::zero(), ai);
+
+        if (pair)
+        {
+            const float* y = b + 8 * g;
+            const auto br = V::loadBlocks (y, y + 8), bi = V::loadBlocks (y + 4, y + 12);
+            xr = V::sub (ar, bi);
+            xi = V::add (ai, br);
+            mr = V::add (ar, bi);
+            mi = V::sub (br, ai);
+        }
+
+        V::storeBlocks (x, x + 8, V::unpackLo (xr, xi));
+        V::storeBlocks (x + 4, x + 12, V::unpackHi (xr, xi));
+
+        // Mirrors: lane j is bin N - 4g - j, so the lanes go in reverse.
+        float* m = a + 2 * (points - 4 * g - 3);
+        const auto rr = V::template shuffle<_MM_SHUFFLE (0, 1, 2, 3)> (mr, mr);
+        const auto ri = V::template shuffle<_MM_SHUFFLE (0, 1, 2, 3)> (mi, mi);
+        V::storeBlocks (m, m - 8, V::unpackLo (rr, ri));
+        V::storeBlocks (m + 4, m - 4, V::unpackHi (rr, ri));
+    }
+
+    if constexpr (step > 1)
+        if (g < end)
+            combineGroups<Vec4, pair> (points, a, b, g, end);
+}
+
+/** fftSplitPair's whole vectors; returns the floats done. */
+template <class V, bool conjugate>
+inline int splitPairVectors (int n, float* a, float* b) noexcept
+{
+    const auto reOnly = V::quad (_mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1)));
+    const auto negate = V::quad (_mm_set1_ps (conjugate ? -0.0f : 0.0f));
+    int i = 0;
+
+    for (; i + V::lanes <= n; i += V::lanes)
+    {
+        const auto v = V::load (a + i);
+        const auto im = V::bitXor (V::template shuffle<_MM_SHUFFLE (3, 3, 1, 1)> (v, v), negate);
+        V::store (b + i, V::bitAnd (im, reOnly));
+        V::store (a + i, V::bitAnd (v, reOnly));
+    }
+
+    return i;
+}
+
+//==============================================================================
 // Entry points of this inclusion.
 
 inline void middleStage1 (int m, float* a, int nw, const float* w) noexcept
@@ -416,3 +511,21 @@ inline void radix4Small (int n, float* a) noexcept
     if (n == 128) quarterKernels<128> (a, false);
     else          quarterKernels<64> (a, false);
 }
+
+inline void separateMiddleGroups (int points, float* a, float* b, int first, int end) noexcept
+{
+    separateGroups<Wide> (points, a, b, first, end);
+}
+
+inline void combineMiddleGroups (int points, float* a, const float* b, int first, int end) noexcept
+{
+    combineGroups<Wide, true> (points, a, b, first, end);
+}
+
+inline void reorderMiddleGroups (int points, float* a, int first, int end) noexcept
+{
+    combineGroups<Wide, false> (points, a, nullptr, first, end);
+}
+
+inline int splitPair (int n, float* a, float* b) noexcept            { return splitPairVectors<Wide, false> (n, a, b); }
+inline int splitPairConjugate (int n, float* a, float* b) noexcept   { return splitPairVectors<Wide, true> (n, a, b); }
