@@ -1,9 +1,10 @@
 // The benchmark executable's entry point. Runs everything as Google Benchmark normally does, then
 // prints, for every benchmark named "..._Zep2..." that has a twin named "..._Fftw..." in the
-// same run, the ratio of their CPU times per iteration (ours / reference; below 1 means we are
-// faster), for single runs and for the medians of repeated ones. CPU time rather than wall time,
-// so that a busy machine skews the ratio less. When the convolution or callback benchmarks ran,
-// their table follows (EngineWorkload.h), with the CPU set the process was pinned to.
+// same run (a variant "..._Zep2Sse/..." is paired with "..._Fftw/..." too), the ratio of their CPU
+// times per iteration (ours / reference; below 1 means we are faster), for single runs and for the
+// medians of repeated ones. CPU time rather than wall time, so that a busy machine skews the ratio
+// less. When the convolution or callback benchmarks ran, their table follows (EngineWorkload.h),
+// with the CPU set the process was pinned to.
 
 #include "EngineWorkload.h"
 
@@ -43,6 +44,7 @@ public:
 
             auto reference = name;
             reference.replace (pos, 5, "_Fftw");
+            reference.erase (pos + 5, reference.find ('/', pos) - (pos + 5));  // the variant's suffix
             const auto it = nanoseconds.find (reference);
             if (it == nanoseconds.end() || it->second <= 0.0)
                 continue;

@@ -8,6 +8,8 @@
 //           imaginary parts, FFTW one r2c and one c2r.
 // Ours works in place, so each iteration also refills its input buffers (as the engine writes
 // fresh samples into them); FFTW runs out of place and keeps its input.
+// Ours runs on AVX where the processor has it; the ..._Zep2Sse runs keep to SSE, what the
+// Windows (MinGW) build always uses. FFTW picks its own instruction set.
 
 #include "engine/SplitRadixFFT.h"
 
@@ -41,9 +43,10 @@ float* interleavedSignal (MemoryManager& memory, int n, const std::vector<float>
     return a;
 }
 
-template <bool pair>
+template <bool pair, bool sseOnly = false>
 void ourTransforms (benchmark::State& state)
 {
+    fftAllowAvx (! sseOnly);
     const int points = (int) state.range (0);
     const int n = 2 * points;
     const size_t bytes = (size_t) fftBufferFloats (n) * sizeof (float);
@@ -77,6 +80,7 @@ void ourTransforms (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * (pair ? 2 : 1));
+    fftAllowAvx (true);
 }
 
 template <bool pair>
@@ -134,6 +138,7 @@ void sizes (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (ourTransforms<true>)->Name ("FFT_RealPair_Zep2")->Apply (sizes);
+BENCHMARK (ourTransforms<true, true>)->Name ("FFT_RealPair_Zep2Sse")->Apply (sizes);
 BENCHMARK (fftwTransforms<true>)->Name ("FFT_RealPair_Fftw")->Apply (sizes);
 BENCHMARK (ourTransforms<false>)->Name ("FFT_Real_Zep2")->Apply (sizes);
 BENCHMARK (fftwTransforms<false>)->Name ("FFT_Real_Fftw")->Apply (sizes);

@@ -2,55 +2,64 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
-// The transform is a decimation-in-frequency FFT built from radix-4 stages: a stage over m
-// floats (m/2 points) turns its block into four quarters, each the input of an m/8-point
-// transform whose outputs are X(4k), X(4k + 2), X(4k + 1) and X(4k + 3); so after all stages
-// the spectrum sits in bit-reversed order and one reordering pass puts it straight. Odd powers
-// of two take one radix-2 level before the last, 4-point level. Sizes up to 8 points are
-// transformed directly.
+// The routines follow Ooura's split-radix FFT (fftsg) one for one: the first stage (cftf1st /
+// cftb1st), the recursive walk (cftrec4) with its tree step (cfttree), the two middle stages
+// (cftmdl1 for a plain block, cftmdl2 for a block transformed at half-bin offsets), the leaf
+// (cftleaf), the small radix-4 routine (cftfx41), the kernels of 16 and 8 points
+// (cftf161 / cftf162, cftf081 / cftf082) and of 4 and 2 points (cftf040 / cftb040, cftx020), the
+// bit reversals (bitrv2 / bitrv2conj) and the fixed reorderings of 16 and 8 points (bitrv216,
+// bitrv208 and their negating forms), dispatched by size as in cftfsub / cftbsub.
 //
-// The work is organised so that it can be cut into numbered steps: a first stage over the
-// whole array; then, above 512 floats, a chain of middle stages down the last quarter to a leaf
-// block of 256 or 512 floats; then the leaf blocks walked from the end, each preceded by the
-// stages of whatever ancestors it is the first to reach (the tree step); then the reordering.
+// A stage over a block of m floats (m/2 points) combines the points p, p + m/8, p + m/4 and
+// p + 3m/8 of its four quarters. Plain block (the first stage, cftmdl1), with x0, x1 = q0 +- q2
+// and x2, x3 = q1 +- q3:
+//     q0 = x0 + x2                        -> transform of the bins 4k, a plain block
+//     q1 = x0 - x2                        -> bins 4k + 2, a half-bin block (its twiddle left out)
+//     q2 = (x1 + i x3) w^p                -> bins 4k + 1, plain
+//     q3 = (x1 - i x3) w^3p               -> bins 4k + 3, plain
+// with w = exp (2 pi i / (m/2)). Half-bin block (cftmdl2), with x0, x1 = q0 +- i q2 and x2, x3 =
+// q1 +- i q3, v = exp (i pi p / (m/2)) and e = exp (i pi / 4):
+//     q0, q1 = x0 v +- x2 v e             -> plain, half-bin
+//     q2, q3 = x1 v^3 +- x3 v^3 e^3       -> plain, half-bin
+// The kernels finish blocks of 16 and 8 points the same way and write each quarter's last
+// four-point transform in bit-reversed order, so that one bit reversal puts the spectrum in
+// natural order. A forward transform followed by an inverse multiplies by N.
 //
-// The inverse transform is the forward one on conjugated data: the first stage conjugates its
-// input and the final reordering conjugates the output.
+// Vectorisation (lanes = neighbouring points p): between the first stage and the kernels the
+// data is kept grouped, each group of L points as [Re x L, Im x L] in the 2L floats the points
+// had interleaved, so that a stage needs no shuffles. The first stage reads interleaved (or
+// conjugated, or a real pair) data and writes the grouped layout; the kernels read it and write
+// interleaved data in bit-reversed order; the bit reversal moves 2 x 2 blocks of complex
+// numbers with 16-byte loads. The stages and kernels (SplitRadixFFTVector.inl) are compiled for
+// SSE (L = 4) and, except in the MinGW build, also for AVX (L = 8), which runs where the
+// processor has it. The layout between the stages differs, but every point's arithmetic is the
+// same in both (no fused multiply-add), so they give the same bits, and the sliced transform,
+// which runs the same routines in the same order, equals the whole one.
 //
-// Twiddle table: one part per stage size m = 32 .. n floats at w + m/2 - 16, holding for each
-// four j the cosines and sines of w^j and of w^3j, w = exp (2 pi i / (m/2)) (n - 16 floats in
-// all); w^2j is computed from w^j. ip[0] = n/4 of the largest size made (the tables serve every n up to
-// 4 ip[0]), ip[1] = 1, ip[2] = bits H of the reversal table, ip[3 ..] = the H-bit reversals.
+// Tables. Ooura's: ip[0] = nw (= n/4 of the largest size made), ip[1] = 1, ip[2 ..] from
+// makeipt; w from makewt: levels of L = nw/2, nw/4, .. 2 floats, level L at w + nw - 2L holding
+// 1, cos (pi/4), the half-angle factors 0.5 / cos (pi / 2L) and 0.5 / cos (3 pi / 2L), then for
+// each point p = 1 .. L/4 - 1: cos, sin, cos 3x, -sin 3x of x = pi p / L. The middle stages and
+// the first stage take the same values from four-lane rows behind Ooura's levels (which need
+// fewer than nw floats): for each size s = 16, 32, .. nw, cos and sin of 2 pi p / s and of three
+// times that angle for p = 0 .. s/4, i.e. a level and its mirror image (cos and sin trade
+// places beyond pi/4), each row padded to s/4 + 4 floats. Like Ooura's first stage, ours reads
+// the even points' twiddles and interpolates the odd ones with the half-angle factors.
 
 namespace QCONVOLUTION4
 {
 
-namespace
+namespace SplitRadixDetail
 {
     constexpr int slicedLimitFloats = 512;  // up to this size a sliced transform runs whole at step 0
-
-    inline int log2Of (int x) noexcept
-    {
-        int b = 0;
-        while ((1 << b) < x)
-            ++b;
-        return b;
-    }
-
-    inline int reverseBits (int x, int bits) noexcept
-    {
-        int r = 0;
-        for (int i = 0; i < bits; ++i)
-            r = (r << 1) | ((x >> i) & 1);
-        return r;
-    }
 
     /** The tables are made at set-up; a transform that finds them missing still gives the right
         result (they are made now), but the set-up missed a call. */
@@ -75,247 +84,378 @@ namespace
     }
 
     //==========================================================================
-    // SSE helpers. Between the first stage and the last level the data is in the grouped layout
-    // (blocks of [4 Re, 4 Im]), so the radix-4 stages need no shuffles; the first stage reads
-    // interleaved data and the last level writes it back interleaved.
+    // Twiddle rows (see the top of the file).
 
-    inline __m128 signMask (bool l0, bool l1, bool l2, bool l3) noexcept
+    inline int quarterRowFloats (int s) noexcept { return s / 4 + 4; }
+
+    /** Offset of the rows of size s in a table made for nw: behind Ooura's levels, the rows of
+        16, 32, .. s/2 (each 4 (t/4 + 4) = t + 16 floats). */
+    inline int quarterRowsOffset (int nw, int s) noexcept
     {
-        return _mm_castsi128_ps (_mm_set_epi32 (l3 ? (int) 0x80000000 : 0, l2 ? (int) 0x80000000 : 0,
-                                                l1 ? (int) 0x80000000 : 0, l0 ? (int) 0x80000000 : 0));
+        int bits = 0;
+        while ((16 << bits) < s)
+            ++bits;
+        return nw + (s - 16) + 16 * bits;
     }
 
-    /** i x v for vectors of two interleaved complex numbers. */
-    inline __m128 mulI (__m128 v, __m128 reNeg) noexcept
+    struct QuarterRows
     {
-        return _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)), reNeg);
+        const float* c1;  // cos 2 pi p / s
+        const float* s1;  // sin 2 pi p / s
+        const float* c3;  // cos 3 (2 pi p / s)
+        const float* s3;  // sin 3 (2 pi p / s)
+    };
+
+    inline QuarterRows quarterRows (const float* w, int nw, int s) noexcept
+    {
+        const float* c1 = w + quarterRowsOffset (nw, s);
+        const int row = quarterRowFloats (s);
+        return { c1, c1 + row, c1 + 2 * row, c1 + 3 * row };
     }
 
-    /** Twiddles of a stage over m floats: per four j, [cos x4, sin x4] of w^j and of w^3j,
-        w = exp (2 pi i / (m/2)). */
-    inline const float* stageTable (const float* w, int m) noexcept { return w + (m / 2 - 16); }
-
-    /** The last level on one group (re, im of four points): a 4-point transform written to p
-        interleaved, in bit-reversed order (X0, X2, X1, X3). */
-    inline void lastLevelGroup (float* p, __m128 re, __m128 im) noexcept
-    {
-        const __m128 reNeg = signMask (true, false, true, false);
-        const __m128 hiNeg = signMask (false, false, true, true);
-        const __m128 v0 = _mm_unpacklo_ps (re, im);   // x0, x1
-        const __m128 v1 = _mm_unpackhi_ps (re, im);   // x2, x3
-        const __m128 s = _mm_add_ps (v0, v1);         // t0 = x0 + x2, t2 = x1 + x3
-        const __m128 d = _mm_sub_ps (v0, v1);         // t1 = x0 - x2, t3 = x1 - x3
-        const __m128 sLo = _mm_movelh_ps (s, s);
-        const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), hiNeg);
-        const __m128 dLo = _mm_movelh_ps (d, d);
-        const __m128 it3 = mulI (_mm_movehl_ps (d, d), reNeg);
-        _mm_storeu_ps (p, _mm_add_ps (sLo, sHi));
-        _mm_storeu_ps (p + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, hiNeg)));
-    }
-
-    /** What the first stage reads; later stages read the grouped layout. */
     enum class StageInput
     {
-        grouped,
         interleaved,            // complex data
         interleavedConjugate,   // complex data, conjugated on the way in (inverse transform)
         realPair                // real parts from a, imaginary parts from the real slots of b
     };
 
-    /** Radix-4 stage over m floats (m >= 32) writing the grouped layout: the quarters become
-        the inputs of the four m/8-point transforms of X(4k), X(4k+2), X(4k+1), X(4k+3). With
-        withLastLevel (m = 32 only, each quarter one group) the last level follows at once. */
-    template <StageInput input, bool withLastLevel = false>
-    inline void radix4Stage (int m, float* a, const float* b, const float* w) noexcept
+    // cos (k pi / 16), k = 0 .. 31: the kernels' twiddles
+    constexpr float cosSixteenths[32] = {
+        1.0f, 0.98078528040323044913f, 0.92387953251128675613f, 0.83146961230254523708f,
+        0.70710678118654752440f, 0.55557023301960222474f, 0.38268343236508977173f, 0.19509032201612826785f,
+        0.0f, -0.19509032201612826785f, -0.38268343236508977173f, -0.55557023301960222474f,
+        -0.70710678118654752440f, -0.83146961230254523708f, -0.92387953251128675613f, -0.98078528040323044913f,
+        -1.0f, -0.98078528040323044913f, -0.92387953251128675613f, -0.83146961230254523708f,
+        -0.70710678118654752440f, -0.55557023301960222474f, -0.38268343236508977173f, -0.19509032201612826785f,
+        0.0f, 0.19509032201612826785f, 0.38268343236508977173f, 0.55557023301960222474f,
+        0.70710678118654752440f, 0.83146961230254523708f, 0.92387953251128675613f, 0.98078528040323044913f
+    };
+
+} // namespace SplitRadixDetail
+
+// The vector operations the stages and kernels are written with (SplitRadixFFTVector.inl).
+// Defined as a macro body so that the AVX inclusion gets the same four-lane operations
+// compiled with AVX's encoding.
+#define ZEP2_SPLIT_RADIX_VEC4                                                                                    \
+    struct Vec4                                                                                                 \
+    {                                                                                                           \
+        using Reg = __m128;                                                                                     \
+        static constexpr int lanes = 4;                                                                         \
+        static Reg load (const float* p) noexcept                   { return _mm_loadu_ps (p); }                \
+        static void store (float* p, Reg v) noexcept                { _mm_storeu_ps (p, v); }                   \
+        static Reg loadBlocks (const float* p0, const float*) noexcept { return _mm_loadu_ps (p0); }            \
+        static void storeBlocks (float* p0, float*, Reg v) noexcept { _mm_storeu_ps (p0, v); }                  \
+        static Reg add (Reg a, Reg b) noexcept                      { return _mm_add_ps (a, b); }               \
+        static Reg sub (Reg a, Reg b) noexcept                      { return _mm_sub_ps (a, b); }               \
+        static Reg mul (Reg a, Reg b) noexcept                      { return _mm_mul_ps (a, b); }               \
+        static Reg bitXor (Reg a, Reg b) noexcept                   { return _mm_xor_ps (a, b); }               \
+        static Reg bitAnd (Reg a, Reg b) noexcept                   { return _mm_and_ps (a, b); }               \
+        static Reg zero() noexcept                                  { return _mm_setzero_ps(); }                \
+        template <int order> static Reg shuffle (Reg a, Reg b) noexcept { return _mm_shuffle_ps (a, b, order); } \
+        static Reg unpackLo (Reg a, Reg b) noexcept                 { return _mm_unpacklo_ps (a, b); }          \
+        static Reg unpackHi (Reg a, Reg b) noexcept                 { return _mm_unpackhi_ps (a, b); }          \
+        static Reg lowHalves (Reg a, Reg b) noexcept                { return _mm_movelh_ps (a, b); }            \
+        static Reg highHalves (Reg a, Reg b) noexcept               { return _mm_movehl_ps (b, a); }            \
+        static Reg quad (__m128 v) noexcept                         { return v; }                               \
+        static Reg fromQuads (const __m128* v, int h) noexcept      { return v[h]; }                            \
+        static Reg realParts (const float* a) noexcept                                                          \
+        {                                                                                                       \
+            return _mm_shuffle_ps (_mm_loadu_ps (a), _mm_loadu_ps (a + 4), _MM_SHUFFLE (2, 0, 2, 0));           \
+        }                                                                                                       \
+        static void deinterleave (const float* a, Reg& re, Reg& im) noexcept                                    \
+        {                                                                                                       \
+            const __m128 v0 = _mm_loadu_ps (a), v1 = _mm_loadu_ps (a + 4);                                      \
+            re = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));                                             \
+            im = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));                                             \
+        }                                                                                                       \
+    };
+
+namespace SplitRadixSse
+{
+    ZEP2_SPLIT_RADIX_VEC4
+    using Wide = Vec4;
+
+    #include "engine/SplitRadixFFTVector.inl"
+
+    /** cftf161 on interleaved data: the whole transform of 32 floats. */
+    inline void kernel16Interleaved (float* a) noexcept
     {
-        jassert (! withLastLevel || m == 32);
+        Cx<Vec4> x[4];
+        for (int g = 0; g < 4; ++g)
+            Vec4::deinterleave (a + 8 * g, x[g].re, x[g].im);
 
-        const int q = m >> 2;  // floats per quarter
-        const float* t = stageTable (w, m);
-        const __m128 imNeg = _mm_set1_ps (-0.0f);
-
-        auto load = [a, b, imNeg] (int offset, __m128& re, __m128& im)
-        {
-            const float* p = a + offset;
-
-            if (input == StageInput::grouped)
-            {
-                re = _mm_loadu_ps (p);
-                im = _mm_loadu_ps (p + 4);
-            }
-            else if (input == StageInput::realPair)
-            {
-                re = _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 4), _MM_SHUFFLE (2, 0, 2, 0));
-                im = _mm_shuffle_ps (_mm_loadu_ps (b + offset), _mm_loadu_ps (b + offset + 4), _MM_SHUFFLE (2, 0, 2, 0));
-            }
-            else
-            {
-                const __m128 v0 = _mm_loadu_ps (p);
-                const __m128 v1 = _mm_loadu_ps (p + 4);
-                re = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
-                im = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
-
-                if (input == StageInput::interleavedConjugate)
-                    im = _mm_xor_ps (im, imNeg);
-            }
-        };
-
-        auto store = [] (float* p, __m128 re, __m128 im)
-        {
-            if (withLastLevel)
-            {
-                lastLevelGroup (p, re, im);
-            }
-            else
-            {
-                _mm_storeu_ps (p, re);
-                _mm_storeu_ps (p + 4, im);
-            }
-        };
-
-        auto storeTwiddled = [&store] (float* p, __m128 re, __m128 im, __m128 c, __m128 s)
-        {
-            store (p, _mm_sub_ps (_mm_mul_ps (re, c), _mm_mul_ps (im, s)),
-                      _mm_add_ps (_mm_mul_ps (re, s), _mm_mul_ps (im, c)));
-        };
-
-        for (int f = 0; f < q; f += 8, t += 16)
-        {
-            const __m128 c1 = _mm_loadu_ps (t);
-            const __m128 s1 = _mm_loadu_ps (t + 4);
-            const __m128 c3 = _mm_loadu_ps (t + 8);
-            const __m128 s3 = _mm_loadu_ps (t + 12);
-            const __m128 cs = _mm_mul_ps (c1, s1);
-            const __m128 c2 = _mm_sub_ps (_mm_mul_ps (c1, c1), _mm_mul_ps (s1, s1));
-            const __m128 s2 = _mm_add_ps (cs, cs);
-
-            __m128 x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
-            load (f, x0r, x0i);
-            load (q + f, x1r, x1i);
-            load (2 * q + f, x2r, x2i);
-            load (3 * q + f, x3r, x3i);
-
-            const __m128 t0r = _mm_add_ps (x0r, x2r), t0i = _mm_add_ps (x0i, x2i);
-            const __m128 t1r = _mm_sub_ps (x0r, x2r), t1i = _mm_sub_ps (x0i, x2i);
-            const __m128 t2r = _mm_add_ps (x1r, x3r), t2i = _mm_add_ps (x1i, x3i);
-            const __m128 t3r = _mm_sub_ps (x1r, x3r), t3i = _mm_sub_ps (x1i, x3i);
-
-            store (a + f, _mm_add_ps (t0r, t2r), _mm_add_ps (t0i, t2i));
-            storeTwiddled (a + q + f,     _mm_sub_ps (t0r, t2r), _mm_sub_ps (t0i, t2i), c2, s2);  // X(4k+2)
-            storeTwiddled (a + 2 * q + f, _mm_sub_ps (t1r, t3i), _mm_add_ps (t1i, t3r), c1, s1);  // X(4k+1): t1 + i t3
-            storeTwiddled (a + 3 * q + f, _mm_add_ps (t1r, t3i), _mm_sub_ps (t1i, t3r), c3, s3);  // X(4k+3): t1 - i t3
-        }
+        kernel16Of<Vec4> (a, a, x[0], x[1], x[2], x[3]);
     }
 
-    /** Radix-2 level of odd powers of two, followed by the last level: each 8-point block (two
-        groups) becomes two 4-point transforms, of X(2k) and of X(2k+1). */
-    inline void radix2AndLastLevel (float* a, int blocks) noexcept
+    /** The last four-point transform of one quarter of four points: X0, X2, X1, X3 to p. */
+    inline void lastFourPoints (float* p, Cx<Vec4> g) noexcept
     {
-        const float r = 0.70710678118654752f;
-        const __m128 c = _mm_setr_ps (1.0f, r, 0.0f, -r);
-        const __m128 s = _mm_setr_ps (0.0f, r, 1.0f, r);
-
-        for (int blk = 0; blk < blocks; ++blk, a += 16)
-        {
-            const __m128 g0r = _mm_loadu_ps (a),     g0i = _mm_loadu_ps (a + 4);
-            const __m128 g1r = _mm_loadu_ps (a + 8), g1i = _mm_loadu_ps (a + 12);
-            const __m128 dr = _mm_sub_ps (g0r, g1r), di = _mm_sub_ps (g0i, g1i);
-            lastLevelGroup (a, _mm_add_ps (g0r, g1r), _mm_add_ps (g0i, g1i));
-            lastLevelGroup (a + 8, _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s)),
-                                   _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c)));
-        }
+        const __m128 reNeg = _mm_castsi128_ps (_mm_setr_epi32 ((int) 0x80000000, 0, (int) 0x80000000, 0));
+        const __m128 hiNeg = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, (int) 0x80000000, (int) 0x80000000));
+        const __m128 v0 = _mm_unpacklo_ps (g.re, g.im);   // x0, x1
+        const __m128 v1 = _mm_unpackhi_ps (g.re, g.im);   // x2, x3
+        const __m128 s = _mm_add_ps (v0, v1);             // t0 = x0 + x2, t2 = x1 + x3
+        const __m128 d = _mm_sub_ps (v0, v1);             // t1 = x0 - x2, t3 = x1 - x3
+        const __m128 sLo = _mm_movelh_ps (s, s);
+        const __m128 sHi = _mm_xor_ps (_mm_movehl_ps (s, s), hiNeg);
+        const __m128 dLo = _mm_movelh_ps (d, d);
+        const __m128 t3 = _mm_movehl_ps (d, d);
+        const __m128 it3 = _mm_xor_ps (_mm_shuffle_ps (t3, t3, _MM_SHUFFLE (2, 3, 0, 1)), reNeg);
+        _mm_storeu_ps (p, _mm_add_ps (sLo, sHi));                           // t0 + t2, t0 - t2
+        _mm_storeu_ps (p + 4, _mm_add_ps (dLo, _mm_xor_ps (it3, hiNeg)));   // t1 + i t3, t1 - i t3
     }
 
-    /** Sizes up to 8 points: a direct transform (sign +1 forward, -1 inverse). */
+    /** cftf081 on interleaved data: the whole transform of 16 floats. */
+    inline void kernel8Interleaved (float* a) noexcept
+    {
+        Cx<Vec4> x0, x1;
+        Vec4::deinterleave (a, x0.re, x0.im);
+        Vec4::deinterleave (a + 8, x1.re, x1.im);
+        lastFourPoints (a, x0 + x1);
+        lastFourPoints (a + 8, rotate (x0 - x1, halfBinOfFour<Vec4>()));
+    }
+} // namespace SplitRadixSse
+
+// AVX: not in MinGW's GCC, which does not keep the stack 32-byte aligned for spilled AVX
+// registers.
+#if (defined (__GNUC__) || defined (__clang__)) && ! (defined (_WIN32) && defined (__GNUC__) && ! defined (__clang__))
+ #define ZEP2_SPLIT_RADIX_AVX 1
+#else
+ #define ZEP2_SPLIT_RADIX_AVX 0
+#endif
+
+#if ZEP2_SPLIT_RADIX_AVX
+ #if defined (__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx")
+ #endif
+
+namespace SplitRadixAvx
+{
+    ZEP2_SPLIT_RADIX_VEC4
+
+    struct Vec8
+    {
+        using Reg = __m256;
+        static constexpr int lanes = 8;
+        static Reg load (const float* p) noexcept                   { return _mm256_loadu_ps (p); }
+        static void store (float* p, Reg v) noexcept                { _mm256_storeu_ps (p, v); }
+        static Reg fromHalves (__m128 lo, __m128 hi) noexcept       { return _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), hi, 1); }
+        static Reg loadBlocks (const float* p0, const float* p1) noexcept { return fromHalves (_mm_loadu_ps (p0), _mm_loadu_ps (p1)); }
+        static void storeBlocks (float* p0, float* p1, Reg v) noexcept
+        {
+            _mm_storeu_ps (p0, _mm256_castps256_ps128 (v));
+            _mm_storeu_ps (p1, _mm256_extractf128_ps (v, 1));
+        }
+        static Reg add (Reg a, Reg b) noexcept                      { return _mm256_add_ps (a, b); }
+        static Reg sub (Reg a, Reg b) noexcept                      { return _mm256_sub_ps (a, b); }
+        static Reg mul (Reg a, Reg b) noexcept                      { return _mm256_mul_ps (a, b); }
+        static Reg bitXor (Reg a, Reg b) noexcept                   { return _mm256_xor_ps (a, b); }
+        static Reg bitAnd (Reg a, Reg b) noexcept                   { return _mm256_and_ps (a, b); }
+        static Reg zero() noexcept                                  { return _mm256_setzero_ps(); }
+        template <int order> static Reg shuffle (Reg a, Reg b) noexcept { return _mm256_shuffle_ps (a, b, order); }
+        static Reg unpackLo (Reg a, Reg b) noexcept                 { return _mm256_unpacklo_ps (a, b); }
+        static Reg unpackHi (Reg a, Reg b) noexcept                 { return _mm256_unpackhi_ps (a, b); }
+        static Reg lowHalves (Reg a, Reg b) noexcept
+        {
+            return _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (a), _mm256_castps_pd (b)));
+        }
+        static Reg highHalves (Reg a, Reg b) noexcept
+        {
+            return _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (a), _mm256_castps_pd (b)));
+        }
+        static Reg quad (__m128 v) noexcept                         { return fromHalves (v, v); }
+        static Reg fromQuads (const __m128* v, int) noexcept        { return fromHalves (v[0], v[1]); }
+        static Reg realParts (const float* a) noexcept
+        {
+            return _mm256_shuffle_ps (loadBlocks (a, a + 8), loadBlocks (a + 4, a + 12), _MM_SHUFFLE (2, 0, 2, 0));
+        }
+        static void deinterleave (const float* a, Reg& re, Reg& im) noexcept
+        {
+            const Reg v0 = loadBlocks (a, a + 8), v1 = loadBlocks (a + 4, a + 12);
+            re = _mm256_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
+            im = _mm256_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
+        }
+    };
+
+    using Wide = Vec8;
+
+    #include "engine/SplitRadixFFTVector.inl"
+} // namespace SplitRadixAvx
+
+ #if defined (__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
+
+namespace SplitRadixDetail
+{
+    /** cftf040 / cftb040: transforms of 4 points, natural order out. */
     template <bool inverse>
-    void smallTransform (int n, float* a) noexcept
+    void kernel4 (float* a) noexcept
     {
-        const float r = 0.70710678118654752f;
-        static constexpr int eighths = 8;
-        const float c8[eighths] = { 1.0f, r, 0.0f, -r, -1.0f, -r, 0.0f, r };
-        const float s8[eighths] = { 0.0f, r, 1.0f, r, 0.0f, -r, -1.0f, -r };
-        const int points = n >> 1;
-        const int step = eighths / points;
-        float x[16];
-        std::memcpy (x, a, sizeof (float) * (size_t) n);
+        const float x0r = a[0] + a[4], x0i = a[1] + a[5];
+        const float x1r = a[0] - a[4], x1i = a[1] - a[5];
+        const float x2r = a[2] + a[6], x2i = a[3] + a[7];
+        const float x3r = a[2] - a[6], x3i = a[3] - a[7];
+        const float s = inverse ? -1.0f : 1.0f;  // i x3 for the forward sign, -i x3 for the inverse
+        a[0] = x0r + x2r;
+        a[1] = x0i + x2i;
+        a[2] = x1r - s * x3i;
+        a[3] = x1i + s * x3r;
+        a[4] = x0r - x2r;
+        a[5] = x0i - x2i;
+        a[6] = x1r + s * x3i;
+        a[7] = x1i - s * x3r;
+    }
 
-        for (int k = 0; k < points; ++k)
+    /** cftx020: transform of 2 points. */
+    inline void butterfly2 (float* a) noexcept
+    {
+        const float x0r = a[0] - a[2], x0i = a[1] - a[3];
+        a[0] += a[2];
+        a[1] += a[3];
+        a[2] = x0r;
+        a[3] = x0i;
+    }
+
+    /** bitrv216 / bitrv208 and their negating forms: points from bit-reversed to natural order,
+        and for the negating ones from index k to -k (the inverse transform from the forward
+        kernel's result). */
+    template <int bits, bool negate>
+    void reorderSmall (float* a) noexcept
+    {
+        constexpr int points = 1 << bits;
+        float copy[2 * points];
+        std::memcpy (copy, a, sizeof (copy));
+
+        for (int k = 1; k < points; ++k)
         {
-            float sr = 0.0f, si = 0.0f;
-            for (int j = 0; j < points; ++j)
-            {
-                const int e = ((j * k) % points) * step;
-                const float c = c8[e], sn = inverse ? -s8[e] : s8[e];
-                sr += x[2 * j] * c - x[2 * j + 1] * sn;
-                si += x[2 * j] * sn + x[2 * j + 1] * c;
-            }
-            a[2 * k] = sr;
-            a[2 * k + 1] = si;
+            const int source = negate ? points - k : k;
+            int reversed = 0;
+            for (int b = 0; b < bits; ++b)
+                reversed |= ((source >> b) & 1) << (bits - 1 - b);
+
+            a[2 * k] = copy[2 * reversed];
+            a[2 * k + 1] = copy[2 * reversed + 1];
         }
     }
 
     //==========================================================================
+    // Bit reversal. As in Ooura's bitrv2, a point index of b bits reads [t | hi | mid | lo | s]
+    // with t and s one bit each, mid one bit (b odd) or two, and hi, lo of equal length; m is the
+    // number of hi (and lo) values and ip[m + k] = 8m rev (k), the reversal of k placed in the hi
+    // field. The point trades places with [s | rev lo | rev mid | rev hi | t]: the four points
+    // that share hi, mid and lo form a 2 x 2 block (t picks the half of the array, s the
+    // neighbour) that lands transposed on the block of rev lo, rev mid, rev hi, so two 16-byte
+    // loads move four points. The pairs are walked with hi = k outside and the partner's
+    // hi = j > k inside, so that one side of every pair moves through the array in order.
+
     template <bool conjugate>
-    void bitReverseImpl (int n, const int* ip, float* a) noexcept
+    void bitReverse (int n, const int* ip, float* a) noexcept
     {
-        // Complex index p = [t | u | m | v | s] (t and s one bit each, u and v l - 1 bits, m 0 or 1
-        // bit) trades places with rev (p) = [s | rev v | m | rev u | t]. The four numbers that
-        // share u, m, v form a 2 x 2 block (t selects a half of the array, s a neighbour) that
-        // lands transposed on the block of rev v, m, rev u: so two 16-byte loads and two shuffles
-        // move four numbers. Enumerating rev v = r >= u visits every pair of blocks once.
-        const int points = n >> 1;
-        const int b = log2Of (points);
-        const int l = b / 2;
-        const int mids = 1 << (b - 2 * l);
-        const int high = b - l;                  // shift of u
-        const int shift = ip[2] - (l - 1);       // table bits -> l - 1 bits
-        const int* rev = ip + 3;
-        const int halfFloats = points;           // the t bit, in floats
-        const __m128 negate = conjugate ? signMask (false, true, false, true) : _mm_setzero_ps();
-
-        jassert (l >= 2 && shift >= 0);
-
-        auto transposed = [&] (int p, __m128& low, __m128& high_)
+        int m = 1, l = n >> 2;
+        while (l > 8)
         {
-            const __m128 x0 = _mm_loadu_ps (a + p);
-            const __m128 x1 = _mm_loadu_ps (a + p + halfFloats);
-            low = _mm_xor_ps (_mm_movelh_ps (x0, x1), negate);
-            high_ = _mm_xor_ps (_mm_movehl_ps (x1, x0), negate);
+            l >>= 2;
+            m <<= 1;
+        }
+
+        const bool twoMiddleBits = l == 8;
+        const int mids = twoMiddleBits ? 4 : 2;
+        const int half = n >> 1;                        // floats: the t bit
+        const int midStep = 4 * m;                      // floats: the lowest mid bit
+        const int hiStep = twoMiddleBits ? 16 * m : 8 * m;  // floats: the lowest hi bit
+        int loShift = 0;                                // 8m rev (k) >> loShift = 4 rev (k): rev k in the lo field
+        while ((4 << loShift) < 8 * m)
+            ++loShift;
+
+        const __m128 negate = conjugate ? _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000, 0, (int) 0x80000000))
+                                        : _mm_setzero_ps();
+
+        auto reverseMid = [twoMiddleBits] (int mid) { return twoMiddleBits ? ((mid & 1) << 1) | (mid >> 1) : mid; };
+
+        auto store = [a] (int p, __m128 v) { _mm_storeu_ps (a + p, v); };
+
+        auto swapBlocks = [a, half, negate, &store] (int p, int q)
+        {
+            const __m128 p0 = _mm_xor_ps (_mm_loadu_ps (a + p), negate), p1 = _mm_xor_ps (_mm_loadu_ps (a + p + half), negate);
+            const __m128 q0 = _mm_xor_ps (_mm_loadu_ps (a + q), negate), q1 = _mm_xor_ps (_mm_loadu_ps (a + q + half), negate);
+            store (q, _mm_movelh_ps (p0, p1));
+            store (q + half, _mm_movehl_ps (p1, p0));
+            store (p, _mm_movelh_ps (q0, q1));
+            store (p + half, _mm_movehl_ps (q1, q0));
         };
 
-        for (int u = 0; u < (1 << (l - 1)); ++u)
+        auto transposeBlock = [a, half, negate, &store] (int p)
         {
-            const int ru = rev[u] >> shift;
+            const __m128 p0 = _mm_xor_ps (_mm_loadu_ps (a + p), negate), p1 = _mm_xor_ps (_mm_loadu_ps (a + p + half), negate);
+            store (p, _mm_movelh_ps (p0, p1));
+            store (p + half, _mm_movehl_ps (p1, p0));
+        };
 
-            for (int m = 0; m < mids; ++m)
+        for (int k = 0; k < m; ++k)
+        {
+            const int hiK = k * hiStep;
+            const int loRevK = ip[m + k] >> loShift;
+
+            // hi = k with lo = rev k: the block maps onto itself, or onto its mirror in mid.
+            for (int mid = 0; mid < mids; ++mid)
             {
-                // r == u: the block maps onto itself.
-                const int p = 2 * ((u << high) | (m << l) | (ru << 1));
-                __m128 lo, hi;
-                transposed (p, lo, hi);
-                _mm_storeu_ps (a + p, lo);
-                _mm_storeu_ps (a + p + halfFloats, hi);
+                const int rm = reverseMid (mid);
+                if (rm == mid)
+                    transposeBlock (hiK + mid * midStep + loRevK);
+                else if (rm > mid)
+                    swapBlocks (hiK + mid * midStep + loRevK, hiK + rm * midStep + loRevK);
             }
 
-            for (int r = u + 1; r < (1 << (l - 1)); ++r)
+            for (int j = k + 1; j < m; ++j)
             {
-                const int v = rev[r] >> shift;
+                const int loRevJ = ip[m + j] >> loShift;
+                const int hiJ = j * hiStep;
 
-                for (int m = 0; m < mids; ++m)
-                {
-                    const int p = 2 * ((u << high) | (m << l) | (v << 1));
-                    const int q = 2 * ((r << high) | (m << l) | (ru << 1));
-                    __m128 pLo, pHi, qLo, qHi;
-                    transposed (p, pLo, pHi);
-                    transposed (q, qLo, qHi);
-                    _mm_storeu_ps (a + q, pLo);
-                    _mm_storeu_ps (a + q + halfFloats, pHi);
-                    _mm_storeu_ps (a + p, qLo);
-                    _mm_storeu_ps (a + p + halfFloats, qHi);
-                }
+                for (int mid = 0; mid < mids; ++mid)
+                    swapBlocks (hiK + mid * midStep + loRevJ, hiJ + reverseMid (mid) * midStep + loRevK);
             }
         }
     }
+
+    //==========================================================================
+    // The choice between the AVX and the SSE routines.
+
+    std::atomic<bool> avxAllowed { true };
+
+   #if ZEP2_SPLIT_RADIX_AVX
+    /** Whether the processor and the system run AVX, found out when the module loads (so no
+        transform, on whatever thread, pays for it); read before that, it is false and the
+        routines run on SSE, which gives the same bits. */
+    const bool processorHasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #endif
+
+    inline bool useAvx() noexcept
+    {
+       #if ZEP2_SPLIT_RADIX_AVX
+        return processorHasAvx && avxAllowed.load (std::memory_order_relaxed);
+       #else
+        return false;
+       #endif
+    }
+
+   #if ZEP2_SPLIT_RADIX_AVX
+    #define ZEP2_SPLIT_RADIX_CALL(function, ...) \
+        (SplitRadixDetail::useAvx() ? SplitRadixAvx::function (__VA_ARGS__) : SplitRadixSse::function (__VA_ARGS__))
+   #else
+    #define ZEP2_SPLIT_RADIX_CALL(function, ...) SplitRadixSse::function (__VA_ARGS__)
+   #endif
 
     //==========================================================================
     /** The sliced plan of a transform of n > 512 floats. */
@@ -337,74 +477,31 @@ namespace
         int blocks = 0;  // leaf blocks walked after the last one
     };
 
-    void walkBlocks (int n, float* a, const float* w, const Plan& plan, int first, int end) noexcept
+    /** Blocks first .. end - 1 of fftRecursive's walk. */
+    void walkBlocks (int n, float* a, int nw, const float* w, const Plan& plan, int first, int end) noexcept
     {
         end = juce::jmin (end, plan.blocks);
         for (int blk = first; blk < end; ++blk)
         {
             const int k = blk + 1;
             const int j = n - plan.leaf * k;
-            fftTree (plan.leaf, j, k, a, w);
-            fftLeaf (plan.leaf, a + j - plan.leaf, w);
+            const int isplt = fftTree (plan.leaf, j, k, a, nw, w);
+            fftLeaf (plan.leaf, isplt, a + j - plan.leaf, nw, w);
         }
+    }
+
+    /** Everything between the first stage and the bit reversal (n > 32). */
+    void transformBody (int n, float* a, int nw, const float* w) noexcept
+    {
+        if (n > 512)       fftRecursive (n, a, nw, w);
+        else if (n > 128)  fftLeaf (n, 1, a, nw, w);
+        else               fftRadix4Small (n, a);
     }
 
     /** Steps of a sliced transform of n > 512 floats; b is null for a single signal. */
     void slicedStep (int step, int leafBlocks, int n, int direction, float* a, float* b,
-                     int* ip, float* w) noexcept
-    {
-        const Plan plan (n);
-        jassert (leafBlocks == plan.blocks);
-        juce::ignoreUnused (leafBlocks);
-
-        const int perStep = (plan.blocks + 7) / 8;
-        const bool pair = b != nullptr;
-
-        if (direction == -1)
-        {
-            const int deepest = plan.levels + 1;
-
-            if (step == 1 && pair)    fftFirstStagePair (n, a, b, w);  // takes b in as the imaginary parts
-            if (step == 1 && ! pair)  fftFirstStageForward (n, a, w);
-
-            if (step >= 2 && step <= deepest)
-            {
-                const int m = n >> (2 * (step - 1));
-                fftMiddleStage (m, a + n - m, w);
-            }
-
-            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w);
-            if (step >= 6 && step <= 13)
-                walkBlocks (n, a, w, plan, perStep * (step - 6), perStep * (step - 5));
-
-            if (step == deepest + 10)           fftBitReverse (n, ip, a);
-            if (step == deepest + 11 && pair)   fftSeparatePair (n, a, b);  // separates and groups both
-            if (step == deepest + 12 && ! pair) fftToGroups (a, n);
-        }
-        else
-        {
-            const int deepest = plan.levels + 3;
-
-            if (step == 0 && ! pair)  fftGroupedReorder (a, n);
-            if (step == 0 && pair)    fftCombinePair (n, a, b);  // un-groups both and combines
-            if (step == 3)          fftFirstStageInverse (n, a, w);
-
-            if (step >= 4 && step <= deepest)
-            {
-                const int m = n >> (2 * (step - 3));
-                fftMiddleStage (m, a + n - m, w);
-            }
-
-            if (step == deepest + 1)  fftLeaf (plan.leaf, a + n - plan.leaf, w);
-            if (step >= 8 && step <= 15)
-                walkBlocks (n, a, w, plan, perStep * (step - 8), perStep * (step - 7));
-
-            if (step == deepest + 10 && ! pair) fftBitReverseConjugate (n, ip, a);
-            if (step == deepest + 10 && pair)   fftBitReverse (n, ip, a);
-            if (step == deepest + 11 && pair)   fftSplitPair<true> (n, a, b);  // with the conjugation
-        }
-    }
-} // namespace
+                     int* ip, float* w) noexcept;
+} // namespace SplitRadixDetail
 
 //==============================================================================
 bool fftIsValidSize (int n) noexcept
@@ -424,190 +521,284 @@ void fftMakeTables (int n, int* ip, float* w) noexcept
 {
     jassert (fftIsValidSize (n));
 
-    if (4 * ip[0] >= n)
-        return;
-
-    fftMakeTwiddles (n, ip, w);
-    fftMakeBitReversal (n, ip);
-    ip[0] = n >> 2;
-    ip[1] = 1;
+    if (4 * ip[0] < n)
+        fftMakeTwiddles (n >> 2, ip, w);
 }
 
-void fftMakeTwiddles (int n, int* ip, float* w) noexcept
+void fftMakeTwiddles (int nw, int* ip, float* w) noexcept
 {
-    juce::ignoreUnused (ip);
+    ip[0] = nw;
+    ip[1] = 1;
 
-    // One table per stage size m = 32 .. n floats, laid out for four j at a time.
-    for (int m = 32; m <= n; m *= 2)
+    if (nw <= 2)
+        return;
+
+    // Angles in single precision, their cosines and sines in double.
+    int nwh = nw >> 1;
+    const float delta = static_cast<float> (std::atan (1.0) / nwh);
+    auto cosOf = [delta] (int j) { return std::cos (static_cast<double> (delta * static_cast<float> (j))); };
+    auto sinOf = [delta] (int j) { return std::sin (static_cast<double> (delta * static_cast<float> (j))); };
+
+    const float wn4r = static_cast<float> (cosOf (nwh));
+    w[0] = 1.0f;
+    w[1] = wn4r;
+
+    if (nwh == 4)
     {
-        const int points = m >> 1;
-        float* t = w + (m / 2 - 16);
-        // Angles in single precision, their cosines and sines in double.
-        const float delta = static_cast<float> (2.0 * juce::MathConstants<double>::pi / points);
+        w[2] = static_cast<float> (cosOf (2));
+        w[3] = static_cast<float> (sinOf (2));
+    }
+    else if (nwh > 4)
+    {
+        fftMakeBitReversal (nw, ip);
+        w[2] = static_cast<float> (0.5 / cosOf (2));
+        w[3] = static_cast<float> (0.5 / cosOf (6));
 
-        for (int j = 0; j < points / 4; ++j)
+        for (int j = 4; j < nwh; j += 4)
         {
-            const double theta = static_cast<double> (delta * static_cast<float> (j));
-            const double theta3 = static_cast<double> (delta * static_cast<float> (3 * j));
-            float* e = t + 16 * (j / 4) + (j % 4);
-            e[0]  = static_cast<float> (std::cos (theta));
-            e[4]  = static_cast<float> (std::sin (theta));
-            e[8]  = static_cast<float> (std::cos (theta3));
-            e[12] = static_cast<float> (std::sin (theta3));
+            w[j] = static_cast<float> (cosOf (j));
+            w[j + 1] = static_cast<float> (sinOf (j));
+            w[j + 2] = static_cast<float> (cosOf (3 * j));
+            w[j + 3] = static_cast<float> (-sinOf (3 * j));
         }
     }
-}
 
-void fftMakeBitReversal (int n, int* ip) noexcept
-{
-    const int points = n >> 1;
-
-    if (points < 16)
+    // The smaller levels, each taking every other point of the one before.
+    int nw0 = 0;
+    while (nwh > 2)
     {
-        ip[2] = 0;  // the small sizes need no reordering
-        return;
+        const int nw1 = nw0 + nwh;
+        nwh >>= 1;
+        w[nw1] = 1.0f;
+        w[nw1 + 1] = wn4r;
+
+        if (nwh == 4)
+        {
+            w[nw1 + 2] = w[nw0 + 4];
+            w[nw1 + 3] = w[nw0 + 5];
+        }
+        else if (nwh > 4)
+        {
+            w[nw1 + 2] = 0.5f / w[nw0 + 4];
+            w[nw1 + 3] = 0.5f / w[nw0 + 6];
+
+            for (int j = 4; j < nwh; j += 4)
+            {
+                w[nw1 + j] = w[nw0 + 2 * j];
+                w[nw1 + j + 1] = w[nw0 + 2 * j + 1];
+                w[nw1 + j + 2] = w[nw0 + 2 * j + 2];
+                w[nw1 + j + 3] = w[nw0 + 2 * j + 3];
+            }
+        }
+
+        nw0 = nw1;
     }
 
-    const int bits = (log2Of (points) + 1) / 2;
-    ip[2] = bits;
-    for (int x = 0; x < (1 << bits); ++x)
-        ip[3 + x] = reverseBits (x, bits);
+    // The four-lane rows of every size s from 16 to nw, from the level of s/2 floats (points
+    // p < s/8, at w + nw - s) and its mirror image: at pi/2 - x, cos and sin trade places and
+    // 3 (pi/2 - x) has cosine -sin 3x and sine -cos 3x.
+    for (int s = 16; s <= nw; s <<= 1)
+    {
+        const float* level = w + nw - s;
+        const int row = SplitRadixDetail::quarterRowFloats (s);
+        float* c1 = w + SplitRadixDetail::quarterRowsOffset (nw, s);
+        float* s1 = c1 + row;
+        float* c3 = s1 + row;
+        float* s3 = c3 + row;
+        const int eighth = s / 8, quarter = s / 4;
+
+        std::fill (c1, c1 + 4 * row, 0.0f);
+        c1[0] = 1.0f;  s1[0] = 0.0f;  c3[0] = 1.0f;  s3[0] = 0.0f;
+
+        for (int p = 1; p < eighth; ++p)
+        {
+            const float c = level[4 * p], sn = level[4 * p + 1], cTriple = level[4 * p + 2], sTriple = -level[4 * p + 3];
+            c1[p] = c;   s1[p] = sn;  c3[p] = cTriple;  s3[p] = sTriple;
+            c1[quarter - p] = sn;  s1[quarter - p] = c;  c3[quarter - p] = -sTriple;  s3[quarter - p] = -cTriple;
+        }
+
+        c1[eighth] = wn4r;  s1[eighth] = wn4r;  c3[eighth] = -wn4r;  s3[eighth] = wn4r;
+        c1[quarter] = 0.0f; s1[quarter] = 1.0f; c3[quarter] = 0.0f;  s3[quarter] = -1.0f;
+    }
+}
+
+void fftMakeBitReversal (int nw, int* ip) noexcept
+{
+    // ip[m + k] = 8m rev (k) for k < m, m = 2, 4, ..: the position (in floats) of the reversal
+    // of k in the high field of bitrv2's index split.
+    ip[2] = 0;
+    ip[3] = 16;
+    int m = 2;
+
+    for (int l = nw; l > 32; l >>= 2)
+    {
+        const int m2 = m << 1;
+        const int q = m2 << 3;
+
+        for (int j = m; j < m2; ++j)
+        {
+            const int p = ip[j] << 2;
+            ip[m + j] = p;
+            ip[m2 + j] = p + q;
+        }
+
+        m = m2;
+    }
 }
 
 //==============================================================================
-namespace
+void fftFirstStageForward (int n, float* a, int nw, const float* w) noexcept
 {
-    /** The first stage; at 32 floats (one group per quarter) it is also the last level. */
-    template <StageInput input>
-    void firstStage (int n, float* a, const float* b, const float* w) noexcept
-    {
-        if (n == 32) radix4Stage<input, true> (n, a, b, w);
-        else         radix4Stage<input> (n, a, b, w);
-    }
+    ZEP2_SPLIT_RADIX_CALL (firstStage<SplitRadixDetail::StageInput::interleaved>, n, a, a, nw, w);
 }
 
-void fftFirstStageForward (int n, float* a, const float* w) noexcept               { firstStage<StageInput::interleaved> (n, a, nullptr, w); }
-void fftFirstStageInverse (int n, float* a, const float* w) noexcept               { firstStage<StageInput::interleavedConjugate> (n, a, nullptr, w); }
-void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept  { firstStage<StageInput::realPair> (n, a, b, w); }
-void fftMiddleStage (int m, float* a, const float* w) noexcept                       { radix4Stage<StageInput::grouped> (m, a, nullptr, w); }
-
-void fftLeaf (int m, float* a, const float* w) noexcept
+void fftFirstStageInverse (int n, float* a, int nw, const float* w) noexcept
 {
-    // The leaf's own top stage (over m) belongs to the tree step; the leaf does the rest.
-    const int sub = m >> 2;
-
-    for (int blk = 0; blk < 4; ++blk)
-    {
-        float* s = a + blk * sub;
-        fftMiddleStage (sub, s, w);
-
-        if (m == 512)
-            for (int c = 0; c < 4; ++c)
-                radix4Stage<StageInput::grouped, true> (32, s + 32 * c, nullptr, w);
-        else
-            radix2AndLastLevel (s, sub / 16);
-    }
+    ZEP2_SPLIT_RADIX_CALL (firstStage<SplitRadixDetail::StageInput::interleavedConjugate>, n, a, a, nw, w);
 }
 
-int fftTree (int m, int j, int k, float* a, const float* w) noexcept
+void fftFirstStagePair (int n, float* a, const float* b, int nw, const float* w) noexcept
+{
+    ZEP2_SPLIT_RADIX_CALL (firstStage<SplitRadixDetail::StageInput::realPair>, n, a, b, nw, w);
+}
+
+void fftMiddleStage1 (int m, float* a, int nw, const float* w) noexcept   { ZEP2_SPLIT_RADIX_CALL (middleStage1, m, a, nw, w); }
+void fftMiddleStage2 (int m, float* a, int nw, const float* w) noexcept   { ZEP2_SPLIT_RADIX_CALL (middleStage2, m, a, nw, w); }
+void fftRadix4Small (int n, float* a) noexcept                            { ZEP2_SPLIT_RADIX_CALL (radix4Small, n, a); }
+void fftLeaf (int n, int isplt, float* a, int nw, const float* w) noexcept { ZEP2_SPLIT_RADIX_CALL (leafBlock, n, isplt, a, nw, w); }
+
+void fftAllowAvx (bool allowed) noexcept
+{
+    SplitRadixDetail::avxAllowed.store (allowed, std::memory_order_relaxed);
+}
+
+bool fftUsesAvx() noexcept
+{
+    return SplitRadixDetail::useAvx();
+}
+
+int fftTree (int n, int j, int k, float* a, int nw, const float* w) noexcept
 {
     if ((k & 3) != 0)
     {
-        fftMiddleStage (m, a + j - m, w);
+        const int isplt = k & 1;
+
+        if (isplt != 0) fftMiddleStage1 (n, a + j - n, nw, w);
+        else            fftMiddleStage2 (n, a + j - n, nw, w);
+
+        return isplt;
     }
-    else
+
+    // The first block reached of one or more ancestors: their stages come first.
+    int m = n, i = k;
+    for (; (i & 3) == 0; i >>= 2)
+        m <<= 2;
+
+    const int isplt = i & 1;
+
+    for (; m > 128; m >>= 2)
     {
-        // The first block reached of one or more ancestors: their stages come first.
-        int size = m;
-        for (int i = k; (i & 3) == 0; i >>= 2)
-            size <<= 2;
-
-        for (; size >= m; size >>= 2)
-            fftMiddleStage (size, a + j - size, w);
+        if (isplt != 0) fftMiddleStage1 (m, a + j - m, nw, w);
+        else            fftMiddleStage2 (m, a + j - m, nw, w);
     }
 
-    return 1;
+    return isplt;
 }
 
-void fftRecursive (int n, float* a, const float* w) noexcept
+void fftRecursive (int n, float* a, int nw, const float* w) noexcept
 {
     int m = n;
-    while (m > slicedLimitFloats)
+    while (m > SplitRadixDetail::slicedLimitFloats)
     {
         m >>= 2;
-        fftMiddleStage (m, a + n - m, w);
+        fftMiddleStage1 (m, a + n - m, nw, w);
     }
 
-    fftLeaf (m, a + n - m, w);
+    fftLeaf (m, 1, a + n - m, nw, w);
 
     int k = 0;
     for (int j = n - m; j > 0; j -= m)
     {
         ++k;
-        fftTree (m, j, k, a, w);
-        fftLeaf (m, a + j - m, w);
+        const int isplt = fftTree (m, j, k, a, nw, w);
+        fftLeaf (m, isplt, a + j - m, nw, w);
     }
 }
 
-void fftRadix4Small (int n, float* a, const float* w) noexcept
-{
-    // After the first stage of n = 64 or 128 floats (n = 32 ends inside its first stage).
-    if (n == 128)
-        for (int c = 0; c < 4; ++c)
-            radix4Stage<StageInput::grouped, true> (32, a + 32 * c, nullptr, w);
-    else if (n == 64)
-        radix2AndLastLevel (a, 4);
-}
-
-void fftBitReverse (int n, const int* ip, float* a) noexcept            { bitReverseImpl<false> (n, ip, a); }
-void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept   { bitReverseImpl<true> (n, ip, a); }
+void fftBitReverse (int n, const int* ip, float* a) noexcept            { SplitRadixDetail::bitReverse<false> (n, ip, a); }
+void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept   { SplitRadixDetail::bitReverse<true> (n, ip, a); }
 
 //==============================================================================
-namespace
-{
-    /** Everything between the first stage and the reordering. */
-    void transformBody (int n, float* a, const float* w) noexcept
-    {
-        if (n > 512)       fftRecursive (n, a, w);
-        else if (n > 128)  fftLeaf (n, a, w);
-        else               fftRadix4Small (n, a, w);
-    }
-}
-
 void fftComplexForward (int n, float* a, int* ip, float* w) noexcept
 {
+    using namespace SplitRadixDetail;
+
     if (! usableSize (n))
         return;
 
     ensureTables (n, ip, w);
+    const int nw = ip[0];
 
-    if (n <= 16)
+    if (n > 32)
     {
-        smallTransform<false> (n, a);
-        return;
+        fftFirstStageForward (n, a, nw, w);
+        transformBody (n, a, nw, w);
+        fftBitReverse (n, ip, a);
     }
-
-    fftFirstStageForward (n, a, w);
-    transformBody (n, a, w);
-    fftBitReverse (n, ip, a);
+    else if (n == 32)
+    {
+        SplitRadixSse::kernel16Interleaved (a);
+        reorderSmall<4, false> (a);
+    }
+    else if (n == 16)
+    {
+        SplitRadixSse::kernel8Interleaved (a);
+        reorderSmall<3, false> (a);
+    }
+    else if (n == 8)
+    {
+        kernel4<false> (a);
+    }
+    else
+    {
+        butterfly2 (a);
+    }
 }
 
 void fftComplexInverse (int n, float* a, int* ip, float* w) noexcept
 {
+    using namespace SplitRadixDetail;
+
     if (! usableSize (n))
         return;
 
     ensureTables (n, ip, w);
+    const int nw = ip[0];
 
-    if (n <= 16)
+    if (n > 32)
     {
-        smallTransform<true> (n, a);
-        return;
+        fftFirstStageInverse (n, a, nw, w);
+        transformBody (n, a, nw, w);
+        fftBitReverseConjugate (n, ip, a);
     }
-
-    fftFirstStageInverse (n, a, w);
-    transformBody (n, a, w);
-    fftBitReverseConjugate (n, ip, a);
+    else if (n == 32)
+    {
+        SplitRadixSse::kernel16Interleaved (a);
+        reorderSmall<4, true> (a);
+    }
+    else if (n == 16)
+    {
+        SplitRadixSse::kernel8Interleaved (a);
+        reorderSmall<3, true> (a);
+    }
+    else if (n == 8)
+    {
+        kernel4<true> (a);
+    }
+    else
+    {
+        butterfly2 (a);
+    }
 }
 
 //==============================================================================
@@ -623,7 +814,7 @@ void fftToGroups (float* a, int n) noexcept
     }
 }
 
-namespace
+namespace SplitRadixDetail
 {
     inline float& binRe (float* grouped, int k) noexcept { return grouped[8 * (k >> 2) + (k & 3)]; }
     inline float& binIm (float* grouped, int k) noexcept { return grouped[8 * (k >> 2) + 4 + (k & 3)]; }
@@ -705,31 +896,8 @@ namespace
 
         scalarGroup (0);
 
-        for (int g = 1; g <= points / 8 - 2; ++g)
-        {
-            const __m128 ar = _mm_loadu_ps (a + 8 * g);
-            const __m128 ai = _mm_loadu_ps (a + 8 * g + 4);
-            __m128 xr = ar, xi = ai, mr = ar, mi = _mm_sub_ps (_mm_setzero_ps(), ai);
-
-            if (pair)
-            {
-                const __m128 br = _mm_loadu_ps (b + 8 * g);
-                const __m128 bi = _mm_loadu_ps (b + 8 * g + 4);
-                xr = _mm_sub_ps (ar, bi);
-                xi = _mm_add_ps (ai, br);
-                mr = _mm_add_ps (ar, bi);
-                mi = _mm_sub_ps (br, ai);
-            }
-
-            _mm_storeu_ps (a + 8 * g, _mm_unpacklo_ps (xr, xi));
-            _mm_storeu_ps (a + 8 * g + 4, _mm_unpackhi_ps (xr, xi));
-
-            // Mirrors: lane j is bin N - 4g - j, so the lanes go in reverse.
-            const __m128 rr = _mm_shuffle_ps (mr, mr, _MM_SHUFFLE (0, 1, 2, 3));
-            const __m128 ri = _mm_shuffle_ps (mi, mi, _MM_SHUFFLE (0, 1, 2, 3));
-            _mm_storeu_ps (a + 2 * (points - 4 * g - 3), _mm_unpacklo_ps (rr, ri));
-            _mm_storeu_ps (a + 2 * (points - 4 * g - 1), _mm_unpackhi_ps (rr, ri));
-        }
+        if (pair) ZEP2_SPLIT_RADIX_CALL (combineMiddleGroups, points, a, b, 1, points / 8 - 1);
+        else      ZEP2_SPLIT_RADIX_CALL (reorderMiddleGroups, points, a, 1, points / 8 - 1);
 
         scalarGroup (points / 8 - 1);
         a[2 * half] = nyquistA;
@@ -744,16 +912,18 @@ namespace
         br = 0.5f * (xi + yi);
         bi = 0.5f * (yr - xr);
     }
-} // namespace
+} // namespace SplitRadixDetail
+
+
 
 void fftGroupedReorder (float* a, int n) noexcept
 {
-    groupedToFull<false> (n, a, nullptr);
+    SplitRadixDetail::groupedToFull<false> (n, a, nullptr);
 }
 
 void fftCombinePair (int n, float* a, const float* b) noexcept
 {
-    groupedToFull<true> (n, a, const_cast<float*> (b));  // b is only read
+    SplitRadixDetail::groupedToFull<true> (n, a, const_cast<float*> (b));  // b is only read
 }
 
 void fftMergePair (int n, float* a, const float* b) noexcept
@@ -784,7 +954,7 @@ void fftSeparatePair (int n, float* a, float* b) noexcept
             {
                 const int k = (4 * g + j) & (points - 1);
                 const int m = (points - k) & (points - 1);
-                separateBin (x[2 * (k - firstBin)], x[2 * (k - firstBin) + 1], x[2 * (m - firstBin)], x[2 * (m - firstBin) + 1],
+                SplitRadixDetail::separateBin (x[2 * (k - firstBin)], x[2 * (k - firstBin) + 1], x[2 * (m - firstBin)], x[2 * (m - firstBin) + 1],
                              out[0][j], out[1][j], out[2][j], out[3][j]);
             }
             for (int j = 0; j < 4; ++j)
@@ -805,23 +975,7 @@ void fftSeparatePair (int n, float* a, float* b) noexcept
 
     scalarGroups (0, 0, a, 0);
 
-    for (int g = 1; g <= points / 8 - 2; ++g)
-    {
-        const __m128 v0 = _mm_loadu_ps (a + 8 * g);
-        const __m128 v1 = _mm_loadu_ps (a + 8 * g + 4);
-        const __m128 m0 = _mm_loadu_ps (a + 2 * (points - 4 * g - 3));  // bins N-4g-3, N-4g-2
-        const __m128 m1 = _mm_loadu_ps (a + 2 * (points - 4 * g - 1));  // bins N-4g-1, N-4g
-        const __m128 xr = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 xi = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 yr = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (0, 2, 0, 2));
-        const __m128 yi = _mm_shuffle_ps (m1, m0, _MM_SHUFFLE (1, 3, 1, 3));
-        const __m128 half = _mm_set1_ps (0.5f);
-
-        _mm_storeu_ps (a + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xr, yr)));
-        _mm_storeu_ps (a + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (xi, yi)));
-        _mm_storeu_ps (b + 8 * g,     _mm_mul_ps (half, _mm_add_ps (xi, yi)));
-        _mm_storeu_ps (b + 8 * g + 4, _mm_mul_ps (half, _mm_sub_ps (yr, xr)));
-    }
+    ZEP2_SPLIT_RADIX_CALL (separateMiddleGroups, points, a, b, 1, points / 8 - 1);
 
     // The last two groups read each other's bins: take them from a copy.
     const int firstBin = points / 2 - 4;
@@ -834,16 +988,9 @@ template <bool conjugate>
 void fftSplitPair (int n, float* a, float* b) noexcept
 {
     // b's signal is the imaginary part (negated when the inverse's conjugation is still owed).
-    const __m128 reOnly = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
-    const __m128 negate = _mm_set1_ps (conjugate ? -0.0f : 0.0f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (a + i);
-        const __m128 im = _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), negate);
-        _mm_storeu_ps (b + i, _mm_and_ps (im, reOnly));
-        _mm_storeu_ps (a + i, _mm_and_ps (v, reOnly));
-    }
+    int i = conjugate ? ZEP2_SPLIT_RADIX_CALL (splitPairConjugate, n, a, b)
+                      : ZEP2_SPLIT_RADIX_CALL (splitPair, n, a, b);
+
     for (; i < n; i += 2)
     {
         b[i] = conjugate ? -a[i + 1] : a[i + 1];
@@ -858,20 +1005,23 @@ template void fftSplitPair<true> (int, float*, float*) noexcept;
 //==============================================================================
 void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
 {
+    using namespace SplitRadixDetail;
+
     if (! usableSize (n))
         return;
 
     ensureTables (n, ip, w);
 
-    if (n <= 16)
+    if (n <= 32)
     {
         fftMergePair (n, a, b);
-        smallTransform<false> (n, a);
+        fftComplexForward (n, a, ip, w);
     }
     else
     {
-        fftFirstStagePair (n, a, b, w);  // b's samples go in as the imaginary parts
-        transformBody (n, a, w);
+        const int nw = ip[0];
+        fftFirstStagePair (n, a, b, nw, w);  // b's samples go in as the imaginary parts
+        transformBody (n, a, nw, w);
         fftBitReverse (n, ip, a);
     }
 
@@ -880,28 +1030,31 @@ void fftRealPairForward (int n, float* a, float* b, int* ip, float* w) noexcept
 
 void fftRealPairInverse (int n, float* a, float* b, int* ip, float* w) noexcept
 {
+    using namespace SplitRadixDetail;
+
     if (! usableSize (n))
         return;
 
     ensureTables (n, ip, w);
     fftCombinePair (n, a, b);
 
-    if (n <= 16)
+    if (n <= 32)
     {
-        smallTransform<true> (n, a);
+        fftComplexInverse (n, a, ip, w);
         fftSplitPair<false> (n, a, b);
         return;
     }
 
-    fftFirstStageInverse (n, a, w);
-    transformBody (n, a, w);
+    const int nw = ip[0];
+    fftFirstStageInverse (n, a, nw, w);
+    transformBody (n, a, nw, w);
     fftBitReverse (n, ip, a);
     fftSplitPair<true> (n, a, b);  // the inverse's output conjugation, folded in
 }
 
 void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noexcept
 {
-    if (! usableSize (n))
+    if (! SplitRadixDetail::usableSize (n))
         return;
 
     if (direction == -1)
@@ -917,46 +1070,102 @@ void fftTransformGrouped (int n, int direction, float* a, int* ip, float* w) noe
 }
 
 //==============================================================================
+void SplitRadixDetail::slicedStep (int step, int leafBlocks, int n, int direction, float* a, float* b,
+                                   int* ip, float* w) noexcept
+{
+    const Plan plan (n);
+    jassert (leafBlocks == plan.blocks);
+    juce::ignoreUnused (leafBlocks);
+
+    const int nw = ip[0];
+    const int perStep = (plan.blocks + 7) / 8;
+    const bool pair = b != nullptr;
+
+    if (direction == -1)
+    {
+        const int deepest = plan.levels + 1;
+
+        if (step == 1 && pair)    fftFirstStagePair (n, a, b, nw, w);  // takes b in as the imaginary parts
+        if (step == 1 && ! pair)  fftFirstStageForward (n, a, nw, w);
+
+        if (step >= 2 && step <= deepest)
+        {
+            const int m = n >> (2 * (step - 1));
+            fftMiddleStage1 (m, a + n - m, nw, w);
+        }
+
+        if (step == deepest + 1)  fftLeaf (plan.leaf, 1, a + n - plan.leaf, nw, w);
+        if (step >= 6 && step <= 13)
+            walkBlocks (n, a, nw, w, plan, perStep * (step - 6), perStep * (step - 5));
+
+        if (step == deepest + 10)           fftBitReverse (n, ip, a);
+        if (step == deepest + 11 && pair)   fftSeparatePair (n, a, b);  // separates and groups both
+        if (step == deepest + 12 && ! pair) fftToGroups (a, n);
+    }
+    else
+    {
+        const int deepest = plan.levels + 3;
+
+        if (step == 0 && ! pair)  fftGroupedReorder (a, n);
+        if (step == 0 && pair)    fftCombinePair (n, a, b);  // un-groups both and combines
+        if (step == 3)            fftFirstStageInverse (n, a, nw, w);
+
+        if (step >= 4 && step <= deepest)
+        {
+            const int m = n >> (2 * (step - 3));
+            fftMiddleStage1 (m, a + n - m, nw, w);
+        }
+
+        if (step == deepest + 1)  fftLeaf (plan.leaf, 1, a + n - plan.leaf, nw, w);
+        if (step >= 8 && step <= 15)
+            walkBlocks (n, a, nw, w, plan, perStep * (step - 8), perStep * (step - 7));
+
+        if (step == deepest + 10 && ! pair) fftBitReverseConjugate (n, ip, a);
+        if (step == deepest + 10 && pair)   fftBitReverse (n, ip, a);
+        if (step == deepest + 11 && pair)   fftSplitPair<true> (n, a, b);  // with the conjugation
+    }
+}
+
 int fftCountSteps (int n, int& leafBlocks) noexcept
 {
     jassert (fftIsValidSize (n));
 
-    if (n <= slicedLimitFloats)
+    if (n <= SplitRadixDetail::slicedLimitFloats)
     {
         leafBlocks = 0;
         return 15;
     }
 
-    const Plan plan (n);
+    const SplitRadixDetail::Plan plan (n);
     leafBlocks = plan.blocks;
     return plan.levels + 15;
 }
 
 void fftSliced (int step, int leafBlocks, int n, int direction, float* a, int* ip, float* w) noexcept
 {
-    if (! usableSize (n))
+    if (! SplitRadixDetail::usableSize (n))
         return;
 
-    ensureTables (n, ip, w);
+    SplitRadixDetail::ensureTables (n, ip, w);
 
-    if (n <= slicedLimitFloats)
+    if (n <= SplitRadixDetail::slicedLimitFloats)
     {
         if (step == 0)
             fftTransformGrouped (n, direction, a, ip, w);
         return;
     }
 
-    slicedStep (step, leafBlocks, n, direction, a, nullptr, ip, w);
+    SplitRadixDetail::slicedStep (step, leafBlocks, n, direction, a, nullptr, ip, w);
 }
 
 void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, float* b, int* ip, float* w) noexcept
 {
-    if (! usableSize (n))
+    if (! SplitRadixDetail::usableSize (n))
         return;
 
-    ensureTables (n, ip, w);
+    SplitRadixDetail::ensureTables (n, ip, w);
 
-    if (n <= slicedLimitFloats)
+    if (n <= SplitRadixDetail::slicedLimitFloats)
     {
         if (step == 0)
         {
@@ -966,7 +1175,7 @@ void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, fl
         return;
     }
 
-    slicedStep (step, leafBlocks, n, direction, a, b, ip, w);
+    SplitRadixDetail::slicedStep (step, leafBlocks, n, direction, a, b, ip, w);
 }
 
 //==============================================================================

@@ -4,6 +4,11 @@
 // layout the multiply-accumulate wants and a sliced form that does one numbered step per call so
 // that a long transform can be spread over many audio blocks.
 //
+// The transform has the routine structure of Ooura's split-radix package (fftsg): a first
+// radix-4 stage, a recursive walk down to leaf blocks of 256 or 512 floats through two kinds of
+// middle stage, fixed-size kernels of 16 and 8 points, and a bit-reversal pass. See the
+// implementation file for how its loops are vectorised.
+//
 // Conventions
 // - n is the length of a data array in floats, n = 2N for N complex points, a power of two.
 //   Complex data is interleaved: a[2j] = Re x[j], a[2j + 1] = Im x[j].
@@ -12,11 +17,14 @@
 // - Grouped half spectrum: bins 0 .. N/2 + 3 in N/8 + 1 groups of eight floats
 //   [Re k, Re k+1, Re k+2, Re k+3, Im k, Im k+1, Im k+2, Im k+3]. The rest of the array is scratch.
 //   Data buffers must hold fftBufferFloats (n) floats (n itself for n >= 8, 8 for n = 4).
-// - Tables: a work array ip of fftWorkInts (n) ints (bit-reversal table; ip[0] holds n/4 of the
-//   largest size the tables were made for, 0 = not yet made) and a twiddle table w of
-//   fftTableFloats (n) floats. Make them at set-up with fftMakeTables; tables made for a size serve every smaller
-//   size. The transforms only read them (a missing table is a programming error: asserted, then
-//   made on the spot so that the result stays right).
+// - Tables (Ooura's): a work array ip of fftWorkInts (n) ints, ip[0] = the size nw = n/4 the
+//   twiddles were made for (0 = not yet made), ip[1] = 1, ip[2 ..] the bit-reversal table; and a
+//   twiddle table w of fftTableFloats (n) floats, Ooura's cos/sin levels first (w[0] = 1,
+//   w[1] = cos (pi/4), w[2] = 0.5 / cos (2 delta), w[3] = 0.5 / cos (6 delta), then cos/sin
+//   entries, delta = (pi/4) / (nw/2), then the smaller levels), behind them the same values
+//   laid out in rows for four-lane loads. Tables made for a size serve every smaller size.
+//   Make them at set-up with fftMakeTables; a transform that finds them missing makes them itself
+//   (asserted: the set-up should have done it, so that the audio thread computes no sines).
 
 #include "engine/ConvolutionMemory.h"
 
@@ -94,18 +102,47 @@ void fftSlicedPair (int step, int leafBlocks, int n, int direction, float* a, fl
                     int* ip, float* w) noexcept;
 
 //==============================================================================
-// Internal stages, exposed for the sliced form and for tests.
+// Instruction set
 
-void fftMakeBitReversal (int n, int* ip) noexcept;
-void fftMakeTwiddles (int n, int* ip, float* w) noexcept;
-void fftFirstStageForward (int n, float* a, const float* w) noexcept;
-void fftFirstStageInverse (int n, float* a, const float* w) noexcept;
-void fftFirstStagePair (int n, float* a, const float* b, const float* w) noexcept;
-void fftMiddleStage (int m, float* a, const float* w) noexcept;
-void fftRecursive (int n, float* a, const float* w) noexcept;
-int  fftTree (int m, int j, int k, float* a, const float* w) noexcept;
-void fftLeaf (int m, float* a, const float* w) noexcept;
-void fftRadix4Small (int n, float* a, const float* w) noexcept;
+/** The stages and kernels run on AVX where the processor has it and the build allows it (not
+    MinGW), otherwise on SSE. Both give the same bits, so the switch, which tests use to compare
+    them, never changes a result. Any thread; takes effect from the next routine called. */
+void fftAllowAvx (bool allowed) noexcept;
+/** True when the routines run on AVX now. */
+bool fftUsesAvx() noexcept;
+
+//==============================================================================
+// Internal stages, exposed for the sliced form and for tests. nw is the size the tables were
+// made for (ip[0]); the routines between the first stage and the kernels work on the grouped
+// layout described in the implementation file, not on interleaved data.
+
+/** Ooura's makeipt: the bit-reversal table ip[2 ..] for tables of nw. */
+void fftMakeBitReversal (int nw, int* ip) noexcept;
+/** Ooura's makewt: ip[0] = nw, ip[1] = 1, the cos/sin levels for transforms up to 4 nw floats
+    (and through fftMakeBitReversal the bit-reversal table), then their four-lane rows. */
+void fftMakeTwiddles (int nw, int* ip, float* w) noexcept;
+/** First radix-4 stage over the whole array, interleaved in, grouped out: conjugating its input
+    for the inverse; taking its imaginary parts from b's real slots for a real pair. n > 32. */
+void fftFirstStageForward (int n, float* a, int nw, const float* w) noexcept;
+void fftFirstStageInverse (int n, float* a, int nw, const float* w) noexcept;
+void fftFirstStagePair (int n, float* a, const float* b, int nw, const float* w) noexcept;
+/** The two middle stages on a block of m floats (m >= 64): the first for a plain block, the
+    second for a block whose transform is taken at half-bin offsets. */
+void fftMiddleStage1 (int m, float* a, int nw, const float* w) noexcept;
+void fftMiddleStage2 (int m, float* a, int nw, const float* w) noexcept;
+/** Everything between the first stage and the bit reversal for n > 512: middle stages down the
+    last quarter to a leaf block, then the leaf blocks walked from the end. */
+void fftRecursive (int n, float* a, int nw, const float* w) noexcept;
+/** The stages block k (counted from the end, 1 = the one before the last) needs before its leaf
+    at a + j - n; returns 1 when the leaf is a plain block's, 0 for a half-bin one. */
+int  fftTree (int n, int j, int k, float* a, int nw, const float* w) noexcept;
+/** A leaf block of n = 256 or 512 floats whose top stage is done: middle stages and kernels,
+    the last quarter as a plain (isplt 1) or half-bin (isplt 0) block. */
+void fftLeaf (int n, int isplt, float* a, int nw, const float* w) noexcept;
+/** The kernels after the first stage for n = 64 and 128. */
+void fftRadix4Small (int n, float* a) noexcept;
+/** Ooura's bitrv2 / bitrv2conj: interleaved data from bit-reversed to natural order (the second
+    conjugating it too). n > 32. */
 void fftBitReverse (int n, const int* ip, float* a) noexcept;
 void fftBitReverseConjugate (int n, const int* ip, float* a) noexcept;
 /** Pair helpers: b's samples into a's imaginary slots (the small sizes; larger ones take b in

@@ -1,5 +1,7 @@
 #include "processor/AudioSampleBufferBackup.h"
 
+#include "processor/ScratchBlockFreeLists.h"
+
 #include <limits>
 #include <new>
 
@@ -30,6 +32,11 @@ size_t add (size_t a, size_t b)
     return a + b;
 }
 } // namespace
+
+// The free lists beside the scratch buffer: constructed when the module loads, torn down by
+// their destructor when it unloads. Teardown frees through std::free only, so it needs no other
+// static object still alive, and nothing in the product touches the lists afterwards.
+ScratchBlockFreeLists processScratchBlockFreeLists;
 
 void AudioSampleBufferBackup::BlockDeleter::operator() (void* p) const noexcept
 {

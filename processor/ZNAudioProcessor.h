@@ -17,7 +17,7 @@
 #include "processor/OverSamplingConfiguration.h"
 #include "processor/OversamplingManager.h"
 #include "processor/ParameterGestureCounter.h"
-#include "processor/ProcessObjectPools.h"
+#include "engine/Recycler.h"
 #include "ui/skins/SkinDb.h"
 
 namespace ZaVoz
@@ -471,9 +471,9 @@ private:
     void restoreActiveAudioChannels (const juce::ValueTree& processorData);
 
     // Process-wide pools of the engine, held for the processor's life (nothing is drawn from them).
-    juce::SharedResourcePointer<ObjectRecycler<PoolKind::RealFft>> realFftPool;
-    juce::SharedResourcePointer<ObjectRecycler<PoolKind::ComplexFft>> complexFftPool;
-    juce::SharedResourcePointer<ObjectRecycler<PoolKind::HalfBandFilter>> halfBandFilterPool;
+    juce::SharedResourcePointer<Recycler<RealFFT>> realFftPool { Recycler<RealFFT>::acquireShared() };
+    juce::SharedResourcePointer<Recycler<ComplexFFT>> complexFftPool;
+    juce::SharedResourcePointer<Recycler<HalfBandFilterFrequencyDomainPerm>> halfBandFilterPool;
 
     std::unique_ptr<InternalCallbacks> internalCallbacks; // marks the preset modified on parameter changes
     juce::ChangeBroadcaster preparedBroadcaster;

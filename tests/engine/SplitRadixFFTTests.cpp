@@ -89,6 +89,21 @@ bool sameBits (const std::vector<float>& x, const std::vector<float>& y)
 {
     return x.size() == y.size() && std::memcmp (x.data(), y.data(), x.size() * sizeof (float)) == 0;
 }
+
+int reversedBits (int x, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((x >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+/** Turns AVX off for its life (the transforms then run on SSE). */
+struct ScopedSseOnly
+{
+    ScopedSseOnly()  { fftAllowAvx (false); }
+    ~ScopedSseOnly() { fftAllowAvx (true); }
+};
 } // namespace
 
 TEST (SplitRadixFFT, complexTransformsMatchNaiveDftInBothSignConventions)
@@ -188,6 +203,114 @@ TEST (SplitRadixFFT, realPairGivesTheSameSpectraAsTwoSingleTransforms)
             ASSERT_LT (std::abs (groupedBin (a.data(), k) - groupedBin (singleA.data(), k)), 1e-5 * scale) << k;
             ASSERT_LT (std::abs (groupedBin (b.data(), k) - groupedBin (singleB.data(), k)), 1e-5 * scale) << k;
         }
+    }
+}
+
+TEST (SplitRadixFFT, tablesHoldTheMadeForSizeTheBitReversalAndTheCosSinLevels)
+{
+    // Tables for n = 4096: nw = 1024, top level of nw/2 = 512 floats, delta = (pi/4) / 512.
+    const int n = 4096, nw = n / 4;
+    const Tables t (n);
+    const auto& ip = t.ip;
+    const auto& w = t.w;
+    EXPECT_EQ (ip[0], nw);
+    EXPECT_EQ (ip[1], 1);
+
+    // The bit-reversal table: ip[m + k] = 8m rev (k) for every m the transforms up to n use.
+    for (int m = 2, bits = 1; m <= 16; m *= 2, ++bits)
+        for (int k = 0; k < m; ++k)
+            EXPECT_EQ (ip[(size_t) (m + k)], 8 * m * reversedBits (k, bits)) << m << " " << k;
+
+    const double delta = std::atan (1.0) / (nw / 2);
+    EXPECT_EQ (w[0], 1.0f);
+    EXPECT_NEAR (w[1], std::sqrt (0.5), 1e-7);
+    EXPECT_NEAR (w[2], 0.5 / std::cos (2 * delta), 1e-7);
+    EXPECT_NEAR (w[3], 0.5 / std::cos (6 * delta), 1e-7);
+
+    for (int j = 4; j < nw / 2; j += 4)
+    {
+        ASSERT_NEAR (w[(size_t) j], std::cos (delta * j), 4e-7) << j;
+        ASSERT_NEAR (w[(size_t) j + 1], std::sin (delta * j), 4e-7) << j;
+        ASSERT_NEAR (w[(size_t) j + 2], std::cos (3 * delta * j), 4e-7) << j;
+        ASSERT_NEAR (w[(size_t) j + 3], -std::sin (3 * delta * j), 4e-7) << j;
+    }
+
+    // The next level (nw/4 floats, at nw/2) takes every other point of the top one.
+    const size_t next = (size_t) nw / 2;
+    EXPECT_EQ (w[next], 1.0f);
+    EXPECT_EQ (w[next + 1], w[1]);
+    EXPECT_NEAR (w[next + 2], 0.5 / std::cos (4 * delta), 1e-7);
+    for (size_t j = 4; j < (size_t) nw / 4; ++j)
+        ASSERT_EQ (w[next + j], w[2 * j - j % 4]) << j;
+
+    // Where the top level has four floats, they are 1, cos pi/4, cos and sin of pi/8.
+    const Tables small (32);
+    EXPECT_EQ (small.ip[0], 8);
+    EXPECT_NEAR (small.w[2], std::cos (std::atan (1.0) / 2), 1e-7);
+    EXPECT_NEAR (small.w[3], std::sin (std::atan (1.0) / 2), 1e-7);
+}
+
+TEST (SplitRadixFFT, tablesAreMadeByTheFirstTransformThatNeedsThem)
+{
+    // Zeroed tables (ip[0] = 0: not made) and tables made for a smaller size are made anew.
+    for (int made : { 0, 64 })
+    {
+        const int n = 1024;
+        std::vector<int> ip ((size_t) fftWorkInts (n), 0);
+        std::vector<float> w ((size_t) fftTableFloats (n), 0.0f);
+        if (made > 0)
+            fftMakeTables (made, ip.data(), w.data());
+
+        auto a = randomFloats ((size_t) n, 5);
+        const auto ref = naiveDft (a, n, +1);
+        fftComplexForward (n, a.data(), ip.data(), w.data());
+        EXPECT_EQ (ip[0], n / 4) << made;
+        EXPECT_LT (relativeError (a, ref), 2e-6) << made;
+    }
+}
+
+TEST (SplitRadixFFT, avxAndSseGiveTheSameBits)
+{
+    if (! fftUsesAvx())
+        GTEST_SKIP() << "this processor (or build) has no AVX path";
+
+    for (int n : allSizes())
+    {
+        if (n > (1 << 17))
+            break;
+        SCOPED_TRACE (n);
+        const Tables t (n);
+        auto* ip = const_cast<int*> (t.ip.data());
+        auto* w = const_cast<float*> (t.w.data());
+        const size_t size = (size_t) fftBufferFloats (n);
+        const auto x = randomFloats (size, 31), y = randomFloats (size, 32);
+
+        auto runAll = [&]
+        {
+            std::vector<std::vector<float>> out;
+            auto a = x, b = y;
+            fftComplexForward (n, a.data(), ip, w);
+            fftComplexInverse (n, b.data(), ip, w);
+            out.push_back (a);
+            out.push_back (b);
+            a = x, b = y;
+            fftRealPairForward (n, a.data(), b.data(), ip, w);
+            out.push_back (a);
+            out.push_back (b);
+            a = x, b = y;
+            fftRealPairInverse (n, a.data(), b.data(), ip, w);
+            out.push_back (a);
+            out.push_back (b);
+            return out;
+        };
+
+        const auto withAvx = runAll();
+        ScopedSseOnly sseOnly;
+        ASSERT_FALSE (fftUsesAvx());
+        const auto withSse = runAll();
+
+        for (size_t i = 0; i < withAvx.size(); ++i)
+            EXPECT_TRUE (sameBits (withAvx[i], withSse[i])) << i;
     }
 }
 

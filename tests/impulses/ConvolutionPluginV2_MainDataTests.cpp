@@ -109,6 +109,19 @@ struct Recorder
     int position = 0;
 };
 
+/** Waits (up to 20 s of wall time) until no requested kernel is still waiting for
+    "ThreadStarter" or building. Audio in these tests runs far faster than real time, so on a busy
+    machine a build would otherwise still be running when the recording ends. */
+void waitForKernelBuilds (MainDataFixture& f)
+{
+    const auto& kernels = f.mainData.getKernelProcessor();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+    while ((kernels.getNumStartingKernels() > 0 || kernels.getNumRunningBuilds() > 0)
+           && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (1);
+}
+
 std::vector<float> slice (const std::vector<float>& v, int n) { return { v.begin(), v.begin() + n }; }
 std::vector<double> slice (const std::vector<double>& v, int n) { return { v.begin(), v.begin() + n }; }
 }
@@ -190,7 +203,7 @@ TEST (ConvolutionPluginV2_MainData, changeReachesTheAudioThroughACrossFadeWithou
             if (switchedAt < 0 && f.current() != old)
                 switchedAt = start;
             else if (switchedAt < 0)
-                juce::Thread::sleep (1);   // give the build and "ThreadStarter" time, as real audio would
+                waitForKernelBuilds (f);   // give the build and "ThreadStarter" time, as real audio would
         }
 
         ASSERT_GE (switchedAt, 4800);
@@ -248,7 +261,7 @@ TEST (ConvolutionPluginV2_MainData, changesWithinOneSecondGiveOneKernelNowAndOne
     while (rec.position < (int) x[0].size() && f.current()->getParametersStamp() != latest)
     {
         rec.step (512);
-        juce::Thread::sleep (1);
+        waitForKernelBuilds (f);
     }
 
     EXPECT_EQ (f.current()->getParametersStamp(), latest);
