@@ -125,6 +125,30 @@ void SkinPresetStore::setChanged (bool changed)
     presets.setProperty (wasChangedProperty, changed, nullptr);
 }
 
+bool SkinPresetStore::wasChanged() const
+{
+    return (bool) presets.getProperty (wasChangedProperty, false);
+}
+
+void SkinPresetStore::movePresetUp (const juce::String& name)
+{
+    const int index = presets.indexOf (findChildNamed (presets, name));
+    if (index < 0)
+        return;
+
+    // From the front, the target -1 stands for the end of the list.
+    presets.moveChild (index, index > 0 ? index - 1 : presets.getNumChildren() - 1, nullptr);
+}
+
+void SkinPresetStore::movePresetDown (const juce::String& name)
+{
+    const int index = presets.indexOf (findChildNamed (presets, name));
+    if (index < 0 || index >= presets.getNumChildren() - 1)
+        return;
+
+    presets.moveChild (index, index + 1, nullptr);
+}
+
 //==================================================================================================
 SkinDb::SkinStoreInternal::SkinStoreInternal()
 {
@@ -375,6 +399,46 @@ void SkinDb::SkinStoreInternal::resetToDefaultColours (const SkinDescriptor& des
     auto& store = getPresetStore (descriptor);
     store.setLastPresetSelected ({});
     store.setChanged (false);
+    coloursChanged();
+}
+
+//==================================================================================================
+juce::String SkinDb::SkinStoreInternal::saveAsNewSkinPreset (const juce::String& name, const SkinDescriptor& descriptor)
+{
+    const auto requested = name.isEmpty() ? juce::String ("new preset") : name;
+    auto& store = getPresetStore (descriptor);
+
+    // Each candidate is made from the requested name: "A 2" taken gives "A 2 2", not "A 3".
+    auto freeName = requested;
+    for (int n = 2; store.hasPreset (freeName); ++n)
+        freeName = requested + " " + juce::String (n);
+
+    store.addPreset (createSkinTree (descriptor), freeName);
+    store.setLastPresetSelected (freeName);
+    store.setChanged (false);
+    return freeName;
+}
+
+void SkinDb::SkinStoreInternal::transformColours (int operation, const SkinDescriptor& descriptor)
+{
+    for (auto* entry : colourEntries)
+    {
+        if (! descriptor.containsGroup (entry->group))
+            continue;
+
+        const auto c = getColour (entry->id, juce::Colour (0xff000000));
+
+        switch (operation)
+        {
+            case darkerColours:     setColour (entry->id, c.darker (0.2f)); break;
+            case brighterColours:   setColour (entry->id, c.brighter (0.2f)); break;
+            case invertedColours:   setColour (entry->id, juce::Colour (c.getARGB() ^ 0x00ffffffu)); break;
+            case hueRotatedColours: setColour (entry->id, c.withRotatedHue (0.0833333f)); break;
+            default: break;
+        }
+    }
+
+    getPresetStore (descriptor).setChanged (true);
     coloursChanged();
 }
 

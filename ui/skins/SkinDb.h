@@ -56,6 +56,14 @@ public:
     juce::String getLastPresetSelected() const;
     void setLastPresetSelected (const juce::String& name);
     void setChanged (bool changed);
+    /** "wasChanged": colours were edited since the last preset selection (default false). */
+    bool wasChanged() const;
+
+    /** Moves the first preset of this name one place towards the front; the first preset goes
+        to the end of the list. An unknown name changes nothing. */
+    void movePresetUp (const juce::String& name);
+    /** Moves the first preset of this name one place towards the end; the last one stays. */
+    void movePresetDown (const juce::String& name);
 
     const juce::Identifier skinTypeId;
     juce::ValueTree presets { "Presets" };
@@ -111,6 +119,26 @@ public:
         void removeSkinPreset (const SkinDescriptor& descriptor, const juce::String& name);
         /** Clears the user colours of the descriptor's groups and the preset selection. */
         void resetToDefaultColours (const SkinDescriptor& descriptor);
+
+        // The skin editor's operations -------------------------------------------------------
+        /** Stores the current colours of the descriptor's groups as a new user preset and selects
+            it. An empty name becomes "new preset"; a name already taken gets the first free
+            " 2", " 3", ... suffix. The name is data: it is kept as a tree property, never
+            spliced into XML text. Returns the name stored. */
+        juce::String saveAsNewSkinPreset (const juce::String& name, const SkinDescriptor& descriptor);
+
+        /** What transformColours does to each colour. */
+        enum ColourTransform
+        {
+            darkerColours = 0,     // juce::Colour::darker (0.2)
+            brighterColours = 1,   // juce::Colour::brighter (0.2)
+            invertedColours = 2,   // R, G and B replaced by 255 minus themselves, alpha kept
+            hueRotatedColours = 3  // hue rotated by a twelfth of the circle
+        };
+
+        /** Changes every colour of the descriptor's groups at once into a user colour (another
+            operation number changes none), then marks the skin as changed and notifies. */
+        void transformColours (int operation, const SkinDescriptor& descriptor);
 
         // Appearance in the properties file ----------------------------------------------------
         /** Reads the stored appearance, once per skin type and database life. The value is

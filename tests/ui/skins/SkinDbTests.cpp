@@ -497,3 +497,224 @@ TEST (SkinDb, textColourGoesToLabelAndToggleButtonChildrenOnly)
     db->applyTextColourToChildren (parent, "No_Such_Colour");
     EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colours::black);
 }
+
+//==================================================================================================
+// The skin editor's operations
+
+TEST (SkinDb, savingAsNewPresetFindsAFreeNameFromTheRequestedOneAndSelectsIt)
+{
+    SkinDb db;
+    const auto descriptor = productDescriptor();
+    auto& store = db->getPresetStore (descriptor);
+    store.addPreset (skinOf ({}), "A");
+    store.addPreset (skinOf ({}), "A 2");
+
+    struct Case
+    {
+        const char* requested;
+        const char* stored;
+    };
+
+    const Case cases[] = {
+        { "", "new preset" },
+        { "", "new preset 2" },
+        { "", "new preset 3" },
+        { "new preset", "new preset 4" },
+        { "A", "A 3" },     // "A 2" is taken
+        { "A 2", "A 2 2" }, // candidates are made from the requested name
+        { "B", "B" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requested);
+        db->setColour (Ids::Diagram_Lines, juce::Colour (0xff102030));
+        store.setChanged (true);
+
+        EXPECT_EQ (db->saveAsNewSkinPreset (c.requested, descriptor), c.stored);
+        EXPECT_EQ (presetNames (store)[store.getNumPresets() - 1], c.stored);
+        EXPECT_EQ (store.getLastPresetSelected(), c.stored);
+        EXPECT_FALSE (store.wasChanged());
+        EXPECT_FALSE (store.isFactoryPreset (c.stored));
+
+        // The current colours of the product's groups, as createSkinTree writes them.
+        const auto preset = store.getPresetSkinTree (c.stored);
+        EXPECT_EQ (preset["name"].toString(), c.stored);
+        auto withoutName = preset.createCopy();
+        withoutName.removeProperty ("name", nullptr);
+        EXPECT_TRUE (withoutName.isEquivalentTo (db->createSkinTree (descriptor)));
+    }
+
+    EXPECT_EQ (store.getNumPresets(), 9);
+}
+
+TEST (SkinDb, transformingColoursChangesEveryColourOfTheSkinAndMarksItChanged)
+{
+    const auto descriptor = productDescriptor();
+
+    struct Case
+    {
+        int operation;
+        std::function<juce::Colour (juce::Colour)> expected;
+    };
+
+    const Case cases[] = {
+        { 0, [] (juce::Colour c) { return c.darker (0.2f); } },
+        { 1, [] (juce::Colour c) { return c.brighter (0.2f); } },
+        { 2, [] (juce::Colour c)
+          {
+              return juce::Colour ((juce::uint8) (255 - c.getRed()), (juce::uint8) (255 - c.getGreen()),
+                                   (juce::uint8) (255 - c.getBlue()), c.getAlpha());
+          } },
+        { 3, [] (juce::Colour c) { return c.withRotatedHue (0.0833333f); } },
+        { 7, [] (juce::Colour c) { return c; } }, // unknown: no colour changes, still marked
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.operation);
+        SkinDb db;
+        db->installStandardSkin (descriptor, StandardSkin::getText());
+        db->setColour (Ids::Diagram_Marker, juce::Colour (0x80808080)); // half transparent
+        db->setColour (Ids::Tool_Tip_Colour, juce::Colour (0xff336699)); // not a product group
+        TestSupport::pumpMessages (20);
+
+        ChangeCounter changes;
+        db->addChangeListener (&changes);
+
+        std::map<juce::String, juce::Colour> before;
+        for (auto* e : db->getColourEntries())
+            before[e->id.toString()] = e->getEffectiveColour();
+
+        db->transformColours (c.operation, descriptor);
+
+        for (auto* e : db->getColourEntries())
+        {
+            SCOPED_TRACE (e->id.toString());
+            const auto old = before[e->id.toString()];
+            if (descriptor.containsGroup (e->group))
+                EXPECT_EQ (e->getEffectiveColour(), c.expected (old));
+            else
+                EXPECT_EQ (e->getEffectiveColour(), old);
+        }
+
+        if (c.operation == 2)
+            EXPECT_EQ (db->getColour (Ids::Diagram_Marker, {}).getARGB(), 0x807f7f7fu); // alpha kept
+        if (c.operation == 0)
+            EXPECT_EQ (db->getColour (Ids::FlatDesign_Top_Gradient_1, {}).getARGB(), 0xff7195c5u); // from ff88b3ed
+
+        EXPECT_EQ (db->getColour (Ids::Tool_Tip_Colour, {}).getARGB(), 0xff336699u);
+        EXPECT_TRUE (db->getPresetStore (descriptor).wasChanged());
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return changes.count > 0; }, 1000));
+        db->removeChangeListener (&changes);
+    }
+}
+
+TEST (SkinDb, movingPresetsUpAndDownAtTheEnds)
+{
+    struct Case
+    {
+        bool up;
+        const char* name;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { true, "B", "B,A,C" },
+        { true, "A", "B,C,A" },  // the first one goes to the end
+        { false, "A", "B,A,C" },
+        { false, "C", "A,B,C" }, // the last one stays
+        { true, "Nope", "A,B,C" },
+        { false, "Nope", "A,B,C" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.up ? "up " : "down ") + c.name);
+        SkinPresetStore store ("Test");
+        for (auto* name : { "A", "B", "C" })
+            store.addPreset (skinOf ({}), name);
+
+        if (c.up)
+            store.movePresetUp (c.name);
+        else
+            store.movePresetDown (c.name);
+
+        EXPECT_EQ (presetNames (store).joinIntoString (","), c.expected);
+    }
+
+    // Two presets of one name (as a stored file may hold): the first one moves.
+    SkinPresetStore store ("Test");
+    for (auto* name : { "A", "B", "C" })
+        store.addPreset (skinOf ({}), name);
+    store.presets.getChild (2).setProperty ("name", "A", nullptr);
+    store.presets.getChild (2).setProperty ("marker", true, nullptr);
+    store.movePresetDown ("A");
+    EXPECT_EQ (presetNames (store).joinIntoString (","), "B,A,A");
+    EXPECT_FALSE (store.presets.getChild (1).hasProperty ("marker"));
+
+    // Alone in the list, up and down leave it where it is.
+    SkinPresetStore single ("Single");
+    single.addPreset (skinOf ({}), "Only");
+    single.movePresetUp ("Only");
+    single.movePresetDown ("Only");
+    EXPECT_EQ (presetNames (single), juce::StringArray ({ "Only" }));
+}
+
+TEST (SkinDb, wasChangedFollowsEditsAndSelections)
+{
+    SkinDb db;
+    const auto descriptor = productDescriptor();
+    auto& store = db->getPresetStore (descriptor);
+    EXPECT_FALSE (store.wasChanged()); // no property yet
+
+    store.setChanged (true);
+    EXPECT_TRUE (store.wasChanged());
+    db->saveAsNewSkinPreset ("Mine", descriptor);
+    EXPECT_FALSE (store.wasChanged());
+
+    db->transformColours (SkinDb::SkinStoreInternal::invertedColours, descriptor);
+    EXPECT_TRUE (store.wasChanged());
+    db->loadSkinPreset (descriptor, "Mine", false);
+    EXPECT_FALSE (store.wasChanged());
+
+    store.setChanged (true);
+    db->resetToDefaultColours (descriptor);
+    EXPECT_FALSE (store.wasChanged());
+}
+
+TEST (SkinDb, presetNamesTypedByTheUserRoundTripThroughTheSettingsFile)
+{
+    // Names are data: whatever is typed comes back from the file, through the XML gate, unchanged.
+    const juce::StringArray names {
+        "Mine & \"quoted\" <one>",
+        "\"/><Skin name=\"injected",
+        "]]> <!-- --> <?pi?> &amp; &#0; &#xD800;",
+        "line\r\nbreak\ttab",
+        juce::String::fromUTF8 ("Gr\xc3\xbc" "n \xe2\x9c\x93 \xf0\x9f\x8e\xb8"),
+        juce::String::charToString ((juce::juce_wchar) 1) + "control" + juce::String::charToString ((juce::juce_wchar) 0x1f),
+        "  spaced  ",
+        juce::String::repeatedString ("long", 2000),
+    };
+
+    juce::TemporaryFile root;
+    const auto descriptor = productDescriptor();
+    {
+        PluginProperties properties ("ZEP2 Processor", "Velmora", root.getFile());
+        SkinDb db;
+        constructProcessor (db, &properties.getPropertiesFile());
+        for (const auto& name : names)
+            EXPECT_EQ (db->saveAsNewSkinPreset (name, descriptor), name);
+        db->saveAppearance (descriptor, properties.getPropertiesFile());
+    }
+
+    PluginProperties properties ("ZEP2 Processor", "Velmora", root.getFile());
+    EXPECT_EQ (properties.getLoadError(), "");
+    SkinDb db;
+    constructProcessor (db, &properties.getPropertiesFile());
+    const auto restored = presetNames (db->getPresetStore (descriptor));
+    ASSERT_EQ (restored.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (restored[i], names[i]) << i;
+    root.getFile().deleteRecursively();
+}
