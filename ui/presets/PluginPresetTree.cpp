@@ -222,31 +222,29 @@ void PluginPresetTree::deleteSelected()
 
     const auto selected = fileTree.getSelectedFile();
 
-    if (selected != juce::File())
+    if (selected.isDirectory())
     {
-        if (selected.isDirectory())
-        {
-            // What juce::AlertWindow::showOkCancelBox does, keeping hold of the window so that
-            // the tree can close it when it goes first (the window refers to the tree).
-            if (deleteQuestion != nullptr)
-                deleteQuestion->exitModalState (0);
+        // What juce::AlertWindow::showOkCancelBox does, keeping hold of the window so that the
+        // tree can close it when it goes first (the window refers to the tree). No refresh now:
+        // it would hold off the one after the answer for its second of restore ticks, and a quick
+        // "Delete" would leave the gone folder listed.
+        if (deleteQuestion != nullptr)
+            deleteQuestion->exitModalState (0);
 
-            juce::Component::SafePointer<PluginPresetTree> safeThis (this);
-            auto* alert = getLookAndFeel().createAlertWindow ("Delete", makeDeleteFolderQuestion (selected), "Delete",
-                                                              "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2,
-                                                              this);
-            deleteQuestion = alert;
-            alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, selected] (int result)
-            {
-                if (result == 1 && safeThis != nullptr)
-                    safeThis->deleteConfirmedFolder (selected);
-            }), true);
-        }
-        else
+        juce::Component::SafePointer<PluginPresetTree> safeThis (this);
+        auto* alert = getLookAndFeel().createAlertWindow ("Delete", makeDeleteFolderQuestion (selected), "Delete",
+                                                          "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, this);
+        deleteQuestion = alert;
+        alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, selected] (int result)
         {
-            selected.deleteFile();
-        }
+            if (result == 1 && safeThis != nullptr)
+                safeThis->deleteConfirmedFolder (selected);
+        }), true);
+        return;
     }
+
+    if (selected != juce::File())
+        selected.deleteFile();
 
     fileTree.refreshKeepingOpenness();
 }

@@ -80,9 +80,10 @@ public:
         the overlay with fades. */
     bool loadPreset (const juce::File& file);
 
-    /** The delete button: a selected file goes at once; a selected folder is deleted with its
-        content once the user confirms the question (an asynchronous OK/Cancel box, closed
-        unanswered when the tree goes first). The tree is refreshed at once in every case. */
+    /** The delete button: a selected file goes at once and the tree is refreshed (also without a
+        selection); a selected folder is deleted with its content, and the tree refreshed, once
+        the user confirms the question (an asynchronous OK/Cancel box, closed unanswered when the
+        tree goes first). */
     void deleteSelected();
 
     /** A choice from the menu button's menu: addFolderMenuId asks for a folder name,

@@ -353,6 +353,11 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
         ASSERT_TRUE (TestSupport::pumpUntil ([] { return presetTreeModalAlert() == nullptr; }));
         TestSupport::pumpMessages (20);
         EXPECT_EQ (drums.exists(), answer == 0) << answer;
+        // Answered at once, and still the listing lets the deleted folder go.
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] {
+            const auto& listing = tree->getFileTree().getListing();
+            return ! listing.isStillLoading() && listing.contains (drums) == (answer == 0);
+        })) << answer;
         finishRefresh (*tree);
     }
     EXPECT_TRUE (folder.getChildFile ("Factory Presets/Default.TestPreset").existsAsFile());
