@@ -191,6 +191,11 @@ juce::String PluginPresetBox::getDisplayName (const juce::String& fileName) cons
     return fileName.replace ("__backslash__", "\\").replace ("__slash__", "/");
 }
 
+juce::File PluginPresetBox::makePresetChild (const juce::File& folder, const juce::String& name)
+{
+    return presetBoxChildNamed (folder, name);
+}
+
 juce::File PluginPresetBox::makePresetFileTarget (const juce::File& folder, const juce::String& stem,
                                                   const juce::String& extension)
 {
@@ -258,7 +263,11 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
 
 juce::File PluginPresetBox::getFileToReveal() const
 {
-    const auto folder = processor.getPresetFolder();
+    return getFileToReveal (processor.getPresetFolder());
+}
+
+juce::File PluginPresetBox::getFileToReveal (const juce::File& folder)
+{
     const auto children = folder.isDirectory() ? folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*")
                                                : juce::Array<juce::File>();
     return children.isEmpty() ? folder : children.getFirst();
@@ -428,14 +437,19 @@ bool PluginPresetBox::savePreset (const juce::String& name, const juce::String& 
 
 void PluginPresetBox::revealPresetFolder()
 {
+    revealFolderToUser (processor.getPresetFolder());
+}
+
+void PluginPresetBox::revealFolderToUser (const juce::File& presetFolder)
+{
    #if JUCE_LINUX || JUCE_BSD
     // JUCE's revealToUser hands the path to /bin/sh here, where a folder or file name taken from
     // a preset pack could run commands; the file browser gets the folder as one argument instead.
     // It cannot select an entry, so it is shown the preset folder itself.
     juce::ChildProcess browser;
-    browser.start (juce::StringArray { "xdg-open", processor.getPresetFolder().getFullPathName() }, 0);
+    browser.start (juce::StringArray { "xdg-open", presetFolder.getFullPathName() }, 0);
    #else
-    getFileToReveal().revealToUser();
+    getFileToReveal (presetFolder).revealToUser();
    #endif
 }
 

@@ -54,11 +54,16 @@ public:
         also where a case-sensitive file system holds names that differ only in case. */
     static int comparePresetFiles (const juce::File& a, const juce::File& b, const juce::File& presetFolder);
 
-    /** Where a preset of this (escaped) stem would be written, inside folder: built from the
+    /** The child of folder with exactly this one-component (escaped) name: built from the
         folder's full path and the name, never through path parsing that could leave the folder
         ("~x" is absolute to JUCE on Unix). Empty when the result would not lie directly in folder,
         would be hidden (a name starting with ".", which the list never shows) or, on Windows,
-        holds a character file names cannot have there. */
+        holds a character file names cannot have there. Presets and preset folders named by the
+        user are all made through it. */
+    static juce::File makePresetChild (const juce::File& folder, const juce::String& name);
+
+    /** Where a preset of this (escaped) stem would be written, inside folder:
+        makePresetChild (folder, stem + "." + extension); empty for an empty stem. */
     static juce::File makePresetFileTarget (const juce::File& folder, const juce::String& stem,
                                             const juce::String& extension);
 
@@ -75,6 +80,10 @@ public:
     /** What the folder button shows: the preset folder's first direct child (file or folder), or
         the folder itself when it is empty or missing. */
     juce::File getFileToReveal() const;
+    static juce::File getFileToReveal (const juce::File& presetFolder);
+
+    /** Shows a preset folder in the system's file browser (see revealPresetFolder). */
+    static void revealFolderToUser (const juce::File& presetFolder);
 
     //==============================================================================================
     // PresetBox

@@ -6,6 +6,7 @@
 
 #include "processor/StateTestProduct.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "ui/presets/PluginPresetBox.h"
 
 #if ! JUCE_WINDOWS
@@ -13,91 +14,12 @@
 #endif
 
 using namespace ZaVoz;
+using TestSupport::GatedPresetProduct;
+using TestSupport::PresetAudioFeeder;
 using TestSupport::StateTestProduct;
 
 namespace
 {
-/** The state test product whose product-tree restore waits at a gate: a load on the "Preset
-    setter" thread can be held in the middle. The gate starts open. */
-class GatedPresetProduct : public StateTestProduct
-{
-public:
-    using StateTestProduct::StateTestProduct;
-
-    void restoreProductStateTrees (juce::ValueTree root) override
-    {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-        {
-            restoring.signal();
-            gate.wait (-1);
-        }
-        StateTestProduct::restoreProductStateTrees (root);
-    }
-
-    juce::WaitableEvent gate { true };     // manual reset
-    juce::WaitableEvent restoring { true }; // set once a threaded restore waits at the gate
-};
-
-/** Runs blocks of ones through the processor the way a host's audio thread does, and keeps the
-    last output sample, so that fades and suspension can be watched. */
-class PresetAudioFeeder
-{
-public:
-    explicit PresetAudioFeeder (TestSupport::TestProductProcessor& p) : processor (p)
-    {
-        thread = std::thread ([this]
-        {
-            auto buffer = TestSupport::makeConstantBuffer (2, 256, 1.0f);
-            juce::MidiBuffer midi;
-
-            while (! stop.load())
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
-
-                bool suspended = false;
-                {
-                    // As JUCE's plug-in clients do: cleared instead of processed while suspended.
-                    const juce::ScopedLock sl (processor.getCallbackLock());
-                    suspended = processor.isSuspended();
-
-                    if (suspended)
-                        buffer.clear();
-                    else
-                        processor.processBlock (buffer, midi);
-                }
-
-                const float last = buffer.getSample (0, 255);
-                lastLevel.store (last);
-                lastSuspended.store (suspended);
-
-                if (! suspended && last < 0.01f)
-                    sawSilenceWhileRunning.store (true);
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
-    }
-
-    ~PresetAudioFeeder()
-    {
-        stop.store (true);
-        thread.join();
-    }
-
-    /** True once the processor runs and its output is back at full level. */
-    bool outputAtFullLevel() const { return ! lastSuspended.load() && lastLevel.load() == 1.0f; }
-
-    std::atomic<float> lastLevel { 1.0f };      // last sample of the last block
-    std::atomic<bool> lastSuspended { false };  // the last block was cleared for a suspension
-    std::atomic<bool> sawSilenceWhileRunning { false }; // the fade-out reached silence before a suspension
-
-private:
-    TestSupport::TestProductProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
-
 struct PluginPresetBoxTest : public ::testing::Test
 {
     juce::TemporaryFile temp { "preset-box" };

@@ -1,0 +1,365 @@
+#include "ui/presets/PluginPresetTree.h"
+
+#include "impulses/RegularFile.h"
+#include "ui/presets/PluginPresetBox.h"
+#include "ui/skins/SkinColourIds.h"
+
+namespace ZaVoz
+{
+namespace
+{
+// The naming dialogs' frame around the one-line name field, as the input box of the dialog
+// containers has it.
+constexpr int presetTreeFieldWidth = 240, presetTreeFieldHeight = 25;
+constexpr int presetTreePadding = 10, presetTreeMargin = 20, presetTreeTitleHeight = 20;
+} // namespace
+
+//==================================================================================================
+PluginPresetTree::ProcessorWatch::ProcessorWatch (PluginPresetTree& o, ZNAudioProcessor& p)
+    : DeletionChecker (&p), owner (o)
+{
+}
+
+void PluginPresetTree::ProcessorWatch::objectDeleted (DeletionBroadcaster* broadcaster)
+{
+    // A load on the thread still uses the processor: it has to end before the processor goes.
+    // No fade-in is owed to a processor that is going.
+    owner.waitForThreadToExit (-1);
+    owner.pendingFadeIns = 0;
+    DeletionChecker::objectDeleted (broadcaster);
+}
+
+//==================================================================================================
+PluginPresetTree::PluginPresetTree (ZNAudioProcessor& p, std::unique_ptr<FileTreeBrowser::RootProvider> rootProvider)
+    : juce::Thread ("Preset setter"),
+      processor (p),
+      processorWatch (*this, p),
+      presetFileExtension (p.getPresetFileExtension()),
+      background (SkinColourIds::FlatDesign_Default_Background),
+      addPresetButton ("Add Preset"),
+      deleteButton ("Delete"),
+      menuButton ("..."),
+      fileTree (p.getPresetFilePattern(), std::move (rootProvider)),
+      nameBox (new juce::TextEditor(), juce::BorderSize<int> (presetTreePadding),
+               juce::BorderSize<int> (presetTreeMargin), SkinColourReference ("test", juce::Colour (dialogArgb)),
+               20.0f, "Name:", (float) presetTreeTitleHeight, juce::Justification::centred),
+      selfReference (this)
+{
+    for (auto* button : { &addPresetButton, &deleteButton, &menuButton })
+    {
+        button->addListener (this);
+        addAndMakeVisible (button);
+    }
+
+    fileTree.addListener (this);
+    addAndMakeVisible (fileTree);
+
+    nameBox.setSize (presetTreeFieldWidth + 2 * (presetTreePadding + presetTreeMargin),
+                     presetTreeFieldHeight + presetTreeTitleHeight + 2 * (presetTreePadding + presetTreeMargin));
+    nameBox.getContent().addListener (this);
+
+    addChildComponent (waitComponent);
+
+    const auto presetFolder = p.getPresetFolder();
+
+    if (presetFolder.getFullPathName().isNotEmpty())
+    {
+        fileTree.addExtraRoot ("Presets", presetFolder.getFullPathName());
+        fileTree.setRoot (presetFolder);
+    }
+}
+
+PluginPresetTree::~PluginPresetTree()
+{
+    waitForThreadToExit (-1);
+
+    if (deleteQuestion != nullptr)
+        deleteQuestion->exitModalState (0); // deletes itself; its answer finds no tree
+
+    fileTree.removeListener (this);
+    nameBox.getContent().removeListener (this);
+
+    if (pendingFadeIns > 0)
+        if (auto* p = getProcessor())
+            p->addFadeLevelJob (0.0f, fadeInSeconds, 1.0f);
+}
+
+ZNAudioProcessor* PluginPresetTree::getProcessor() const noexcept
+{
+    return processorWatch.isValid() ? &processor : nullptr;
+}
+
+ZNDialogContent* PluginPresetTree::getDialog() const noexcept
+{
+    return dynamic_cast<ZNDialogContent*> (dialogHolder.getDialog());
+}
+
+//==================================================================================================
+juce::File PluginPresetTree::chooseFolderForNewPreset (const juce::File& presetFolder, const juce::File& selected)
+{
+    if (selected.isDirectory() && (selected == presetFolder || selected.isAChildOf (presetFolder)))
+        return selected;
+
+    return presetFolder;
+}
+
+juce::File PluginPresetTree::addPreset (const juce::String& typedName)
+{
+    auto* p = getProcessor();
+
+    if (p == nullptr)
+        return {};
+
+    const auto stem = PluginPresetBox::escapePresetName (typedName);
+    const auto presetFolder = p->getPresetFolder();
+
+    if (stem.isEmpty() || presetFolder.getFullPathName().isEmpty())
+        return {};
+
+    const auto folder = chooseFolderForNewPreset (presetFolder, fileTree.getSelectedFile());
+
+    if (PluginPresetBox::makePresetFileTarget (folder, stem, presetFileExtension) == juce::File())
+        return {};
+
+    // A state written while a load restores could mix the old state with the new one.
+    waitForThreadToExit (-1);
+
+    juce::MemoryBlock block;
+
+    if (p->usesValueTreeState())
+        p->writeState (block);
+    else
+        p->getLegacyState (block);
+
+    const auto written = PluginPresetBox::writeNewPresetFile (folder, stem, presetFileExtension, block);
+    fileTree.refreshKeepingOpenness();
+    return written;
+}
+
+juce::File PluginPresetTree::addFolder (const juce::String& typedName)
+{
+    auto* p = getProcessor();
+
+    if (p == nullptr)
+        return {};
+
+    const auto presetFolder = p->getPresetFolder();
+    const auto folder = PluginPresetBox::makePresetChild (presetFolder, PluginPresetBox::escapePresetName (typedName));
+
+    if (folder == juce::File() || folder.exists() || folder.isSymbolicLink() || ! folder.createDirectory())
+        return {};
+
+    fileTree.refreshKeepingOpenness();
+    return folder;
+}
+
+//==================================================================================================
+bool PluginPresetTree::loadPreset (const juce::File& file)
+{
+    auto* p = getProcessor();
+
+    // Anything but a regular file (a folder opened in the tree, above all) is no preset: loading
+    // it would fail, but only after the output had dipped through its fades.
+    if (p == nullptr || isThreadRunning() || ! isRegularFile (file))
+        return false;
+
+    if (file.getFileName() == "Default." + presetFileExtension && file.getSize() == 0)
+    {
+        p->restoreDefaultState();
+        return true;
+    }
+
+    waitComponent.show();
+
+    if (p->fadesOnPresetLoad())
+    {
+        p->fadeOutAndWait (fadeOutSeconds);
+        ++pendingFadeIns;
+    }
+
+    pendingPresetPath.set (file.getFullPathName());
+    startThread();
+    return true;
+}
+
+void PluginPresetTree::run()
+{
+    // Off the message thread: no component is touched here; the results go back as messages. The
+    // processor lives: a load starts only while it does, and its going waits for the load.
+    processor.loadPresetFile (juce::File (pendingPresetPath.get()));
+    postCommandMessage (presetLoadedCommand);
+    waitComponent.triggerAsyncUpdate();
+}
+
+void PluginPresetTree::fileClicked (const juce::File& file, const juce::MouseEvent&)
+{
+    loadPreset (file);
+}
+
+//==================================================================================================
+juce::String PluginPresetTree::makeDeleteFolderQuestion (const juce::File& folder)
+{
+    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    children.sort();
+
+    juce::String question ("Delete folder \"" + folder.getFileName() + "\" and its content?");
+
+    if (children.size() >= 2)
+        question << "\n\nThese presets will be deleted:\n";
+    else if (children.size() == 1)
+        question << "\n\nThis preset will be deleted:\n";
+
+    for (const auto& child : children)
+        question << child.getFileNameWithoutExtension() << "  ";
+
+    return question;
+}
+
+void PluginPresetTree::deleteSelected()
+{
+    if (getProcessor() == nullptr)
+        return;
+
+    const auto selected = fileTree.getSelectedFile();
+
+    if (selected.isDirectory())
+    {
+        // What juce::AlertWindow::showOkCancelBox does, keeping hold of the window so that the
+        // tree can close it when it goes first (the window refers to the tree). No refresh now:
+        // it would hold off the one after the answer for its second of restore ticks, and a quick
+        // "Delete" would leave the gone folder listed.
+        if (deleteQuestion != nullptr)
+            deleteQuestion->exitModalState (0);
+
+        juce::Component::SafePointer<PluginPresetTree> safeThis (this);
+        auto* alert = getLookAndFeel().createAlertWindow ("Delete", makeDeleteFolderQuestion (selected), "Delete",
+                                                          "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, this);
+        deleteQuestion = alert;
+        alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, selected] (int result)
+        {
+            if (result == 1 && safeThis != nullptr)
+                safeThis->deleteConfirmedFolder (selected);
+        }), true);
+        return;
+    }
+
+    if (selected != juce::File())
+        selected.deleteFile();
+
+    fileTree.refreshKeepingOpenness();
+}
+
+void PluginPresetTree::deleteConfirmedFolder (const juce::File& folder)
+{
+    if (getProcessor() == nullptr || ! folder.isDirectory())
+        return;
+
+    // Links inside are removed, not followed.
+    folder.deleteRecursively();
+    fileTree.refreshKeepingOpenness();
+}
+
+//==================================================================================================
+void PluginPresetTree::showNamingDialog (const juce::String& title, int confirmCommand)
+{
+    if (getProcessor() == nullptr)
+        return;
+
+    auto& field = nameBox.getContent();
+    field.clear(); // text and undo history
+
+    dialogHolder.createButtonDialog (&nameBox, this, ButtonDefinition (title, confirmCommand),
+                                     ButtonDefinition ("Cancel", namingCancelled), juce::Colour (dialogArgb), title,
+                                     this, true);
+    field.grabKeyboardFocus();
+}
+
+void PluginPresetTree::handleMenuResult (int menuId)
+{
+    auto* p = getProcessor();
+
+    if (p == nullptr)
+        return;
+
+    if (menuId == addFolderMenuId)
+        showNamingDialog ("Add Folder", folderNameEntered);
+    else if (menuId == manageFoldersMenuId)
+        PluginPresetBox::revealFolderToUser (p->getPresetFolder());
+}
+
+void PluginPresetTree::buttonClicked (juce::Button* button)
+{
+    if (button == &addPresetButton)
+    {
+        showNamingDialog ("Add Preset", presetNameEntered);
+    }
+    else if (button == &deleteButton)
+    {
+        deleteSelected();
+    }
+    else if (button == &menuButton && getProcessor() != nullptr)
+    {
+        juce::PopupMenu menu;
+        menu.addItem (addFolderMenuId, "add Folder");
+        menu.addItem (manageFoldersMenuId, "manage Folders/Presets");
+
+        juce::Component::SafePointer<PluginPresetTree> safeThis (this);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safeThis] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleMenuResult (result);
+        });
+    }
+}
+
+void PluginPresetTree::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (auto* dialog = getDialog(); dialog != nullptr && &editor == &nameBox.getContent())
+        dialog->buttonClicked (&dialog->getLeftButton());
+}
+
+void PluginPresetTree::handleCommandMessage (int commandId)
+{
+    switch (commandId)
+    {
+        case presetNameEntered:
+            addPreset (nameBox.getContent().getText());
+            break;
+
+        case folderNameEntered:
+            addFolder (nameBox.getContent().getText());
+            break;
+
+        case presetLoadedCommand:
+            if (pendingFadeIns > 0)
+            {
+                --pendingFadeIns;
+
+                if (auto* p = getProcessor())
+                    p->fadeInAndWait (fadeInSeconds);
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==================================================================================================
+void PluginPresetTree::paint (juce::Graphics& g)
+{
+    g.fillAll (background.getColour());
+}
+
+void PluginPresetTree::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int addWidth = (w - 30) / 2;
+
+    addPresetButton.setBounds (0, 0, addWidth, 25);
+    deleteButton.setBounds (addWidth, 0, w - addWidth - 30, 25);
+    menuButton.setBounds (w - 30, 0, 30, 25);
+    fileTree.setBounds (0, 26, w, h - 26);
+    waitComponent.setBounds (0, 0, w, h);
+}
+} // namespace ZaVoz
