@@ -4,14 +4,14 @@
 
 namespace ZaVoz
 {
-StandardBasicGuiElements::StandardBasicGuiElements (ZNAudioProcessor& p, juce::Component& e, juce::Drawable* title,
+StandardBasicGuiElements::StandardBasicGuiElements (ZNAudioProcessor* p, juce::Component* e, juce::Drawable* title,
                                                     float titleHeight, const juce::String& presetFileExtension)
-    : processor (p),
-      editor (e),
+    : processor (*p),
+      editor (*e),
       titleDrawable (title),
-      presetPage (switcher, p)
+      presetPage (switcher, *p)
 {
-    topBar = std::make_unique<StandardTopComponent> (processor, *this, titleDrawable, titleHeight);
+    topBar = std::make_unique<StandardTopComponent> (&processor, this, titleDrawable, titleHeight);
     messageBox = std::make_unique<MessageBox> (switcher);
     adHocBox = std::make_unique<AdHocMessageBox>();
     openGLPage = std::make_unique<OpenGLDialog> (switcher, &processor);

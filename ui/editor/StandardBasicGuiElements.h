@@ -38,9 +38,11 @@ public:
     static constexpr int adHocFirstShowMs = 1500; // a transient notice that opens the box
     static constexpr int adHocNextShowMs = 1000;  // one that follows another directly
 
-    /** Builds and adds everything (see the class comment); titleDrawable is not owned and may be
-        null; presetFileExtension (without the dot) is hidden from the preset browser's rows. */
-    StandardBasicGuiElements (ZNAudioProcessor& processor, juce::Component& editor, juce::Drawable* titleDrawable,
+    /** Builds and adds everything (see the class comment). processor and editor must not be null
+        (a product editor passes its base's getZNProcessor() and this); titleDrawable is not owned
+        and may be null; presetFileExtension (without the dot) is hidden from the preset browser's
+        rows. */
+    StandardBasicGuiElements (ZNAudioProcessor* processor, juce::Component* editor, juce::Drawable* titleDrawable,
                               float titleHeight, const juce::String& presetFileExtension);
 
     /** Unsubscribes, takes everything out of the editor and deletes the pages and bars; only then

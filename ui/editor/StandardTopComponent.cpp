@@ -7,10 +7,10 @@
 
 namespace ZaVoz
 {
-StandardTopComponent::StandardTopComponent (ZNAudioProcessor& p, StandardBasicGuiElements& f, juce::Drawable* title,
+StandardTopComponent::StandardTopComponent (ZNAudioProcessor* p, StandardBasicGuiElements* f, juce::Drawable* title,
                                             float titleH, int featureWord)
-    : processor (p),
-      frame (f),
+    : processor (*p),
+      frame (*f),
       titleDrawable (title),
       titleHeight (titleH),
       gradientTop (SkinColourIds::FlatDesign_Top_Gradient_1),

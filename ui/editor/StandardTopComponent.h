@@ -52,8 +52,9 @@ public:
 
     /** Builds the buttons the feature word asks for, subscribes to the skin, the processor's
         active preset and view flags, the frame's page switcher and the aux registry, and starts the
-        status timer. titleDrawable is not owned and may be null. */
-    StandardTopComponent (ZNAudioProcessor& processor, StandardBasicGuiElements& frame, juce::Drawable* titleDrawable,
+        status timer. processor and frame must not be null; titleDrawable is not owned and may be
+        null. */
+    StandardTopComponent (ZNAudioProcessor* processor, StandardBasicGuiElements* frame, juce::Drawable* titleDrawable,
                           float titleHeight, int features = standardFeatures);
     ~StandardTopComponent() override;
 

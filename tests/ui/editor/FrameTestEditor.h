@@ -30,7 +30,7 @@ class FrameTestEditor : public ZaVoz::ZNAudioProcessorEditor
 public:
     explicit FrameTestEditor (ZaVoz::ZNAudioProcessor& p)
         : ZNAudioProcessorEditor (p),
-          frame (p, *this, &title, 25.0f, p.getPresetFileExtension())
+          frame (getZNProcessor(), this, &title, 25.0f, p.getPresetFileExtension())
     {
         title.setBoundingBox (juce::Parallelogram<float> ({ 0.0f, 0.0f }, { 300.0f, 0.0f }, { 0.0f, 30.0f }));
         title.setFontHeight (20.0f);

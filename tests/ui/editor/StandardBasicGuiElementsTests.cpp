@@ -19,6 +19,19 @@ struct EditorFrameTest : public ::testing::Test, public FrameTest::FrameFixture
 
     void clickOk() { frame().getMessageBox().buttonClicked (&frame().getMessageBox().getOkButton()); }
 };
+
+/** Notes, as each watched page is deleted, whether the shared look-and-feel is still the
+    desktop's default. */
+struct EditorFramePageDeletionProbe : public juce::ComponentListener
+{
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        lookAndFeelAlive.add (dynamic_cast<FlatLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()) != nullptr);
+        c.removeComponentListener (this);
+    }
+
+    juce::Array<bool> lookAndFeelAlive;
+};
 } // namespace
 
 TEST_F (EditorFrameTest, buildsEveryPageHiddenInItsLayerAndLaysThemOutAt800x494)
@@ -168,7 +181,14 @@ TEST_F (EditorFrameTest, anEditorClosedWithinOneSecondLeavesNothingBehind)
     processor->postAdHocMessage ("Transient");
 
     openEditor();
+    EditorFramePageDeletionProbe probe;
+    for (juce::Component* page : { (juce::Component*) &frame().getMessageBox(), (juce::Component*) &frame().getAboutBox(),
+                                   (juce::Component*) &frame().getPresetPage(), (juce::Component*) &frame().getTopBar() })
+        page->addComponentListener (&probe);
     editor.reset();
+
+    // The pages went while the shared look-and-feel was still there.
+    EXPECT_EQ (probe.lookAndFeelAlive, juce::Array<bool> ({ true, true, true, true }));
 
     // Nothing listens any more (a dangling listener would be called here) and nothing was taken.
     processor->getMessagesBroadcaster().sendSynchronousChangeMessage();

@@ -27,7 +27,7 @@ struct TopBarTest : public ::testing::Test, public FrameTest::FrameFixture
     /** A bar of its own with another feature word, on the editor's frame. */
     std::unique_ptr<Bar> makeBar (int features, int width = 800)
     {
-        auto bar = std::make_unique<Bar> (*processor, frame(), &editor->title, 25.0f, features);
+        auto bar = std::make_unique<Bar> (processor.get(), &frame(), &editor->title, 25.0f, features);
         bar->setBounds (0, 0, width, Bar::barHeight);
         return bar;
     }
