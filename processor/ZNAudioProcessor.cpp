@@ -236,6 +236,7 @@ void ZNAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     oversamplingManager.invalidate();
     oversamplingManager.reset();
     oversamplingManager.configure (oversamplingConfiguration, makeOversamplingSetup (sampleRate));
+    appliedOversamplingFactor.store (oversamplingManager.getAppliedFactor(), std::memory_order_relaxed);
 
     const int latency = oversamplingManager.getLatency();
 

@@ -343,6 +343,10 @@ public:
     /** Call only under `setupLock` or while the processor is not prepared. */
     OversamplingManager& getOversamplingManager() noexcept { return oversamplingManager; }
 
+    /** Any thread: the oversampling factor the last preparation applied (-1 before the first);
+        the editor's status line reads it without the set-up lock. */
+    int getAppliedOversamplingFactor() const noexcept { return appliedOversamplingFactor.load (std::memory_order_relaxed); }
+
     AuxManager& getAuxManager() noexcept { return auxManager; }
 
     /** Reference to the active send, taken under the callback lock. */
@@ -492,6 +496,7 @@ private:
     std::unique_ptr<QueueControlThread> queueControlThread;
     std::atomic<int> activeAudioChannels { -1 };          // -1 = not decided
     std::atomic<int> numProcessingChannels { 0 };
+    std::atomic<int> appliedOversamplingFactor { -1 };    // copied from the manager by every preparation
     std::atomic<bool> audioRan { false };                 // set per processed block, cleared by the queue thread
 
     mutable juce::CriticalSection presetLock;             // guards the two below
