@@ -308,6 +308,7 @@ TEST (ModuleUnload, vst3KeepsJuceUpUntilItsProcessorIsGoneWhicheverSideTheHostRe
     // processor's threads post into it: were it closed while they run, a post would write into a
     // socket whose peer is gone and SIGPIPE would end the host.
     const int hostSockets = unloadTestSocketCount();
+    int threadsAfterFirstSession = 0;
 
     for (const auto last : { Vst3LastRelease::component, Vst3LastRelease::controller })
     {
@@ -321,6 +322,12 @@ TEST (ModuleUnload, vst3KeepsJuceUpUntilItsProcessorIsGoneWhicheverSideTheHostRe
         EXPECT_GT (socketsWithOneSideLeft, hostSockets) << "JUCE's message loop closed while the processor still ran";
         EXPECT_EQ (unloadTestSocketCount(), hostSockets) << "JUCE's message loop stayed open after the processor was gone";
         EXPECT_FALSE (unloadTestIsMapped (binary));
+
+        // The host's own lazily started threads are counted after the first session.
+        if (last == Vst3LastRelease::component)
+            threadsAfterFirstSession = unloadTestThreadCount();
+        else
+            EXPECT_TRUE (unloadTestThreadsComeDownTo (threadsAfterFirstSession)) << unloadTestThreadCount() << " threads, " << threadsAfterFirstSession << " before";
     }
    #endif
 }
