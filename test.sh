@@ -27,8 +27,10 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZEP2_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
-# Tests that open windows need a display; one virtual server serves the whole run.
-(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@")
+# Tests that open windows need a display; one virtual server serves the whole run. -noreset: a
+# bare server resets whenever its last client leaves and then drops the clients still setting up
+# their connection, which can meet a test process as it starts.
+(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" "$@")
 
 # The 64-bit Windows modules: MinGW-w64 cross-build, integration tests under Wine.
 if [ "$windows" != 0 ]; then

@@ -1,9 +1,13 @@
 # The VST3 wrapper is compiled from a copy of JUCE's plug-in client module, made here at
-# configure time, with two mends of our own applied:
+# configure time, with three mends of our own applied:
 # - JUCE 7.0.5's VST3 client trusts the private-data size stored at the end of a state block: a
 #   damaged size makes it read outside the block and crash the host.
 # - Its channel mapping (juce_VST3Common.h, which the wrapper includes) copies each bus's map,
 #   a std::vector, for every block: an allocation on the audio thread.
+# - JUCE stays up only while a component, a view or a factory call holds it, but the processor
+#   belongs to the object the component shares with the connected controller: a host that
+#   releases the component first and terminates the controller later shuts JUCE down (its message
+#   queue closed, its message thread stopped) while the processor and its threads still run.
 # Configuration stops if a mend no longer applies to this JUCE.
 
 get_target_property(_zep2_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
@@ -67,10 +71,26 @@ _zep2_replace_once(
 "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
 "#include \"../../juce_audio_processors/format_types/juce_VST3Common.h\"")
 
+# 4. The shared processor object holds JUCE and, on Linux, JUCE's message thread itself, declared
+#    before the processor: they go only once the processor (and every thread it owns) is gone.
+_zep2_replace_once(
+"    std::atomic<int> refCount { 0 };
+    std::unique_ptr<AudioProcessor> audioProcessor;
+"
+"    std::atomic<int> refCount { 0 };
+
+    ScopedJuceInitialiser_GUI libraryInitialiser;
+   #if JUCE_LINUX || JUCE_BSD
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+
+    std::unique_ptr<AudioProcessor> audioProcessor;
+")
+
 file(WRITE "${_zep2_wrapper}.new" "${_zep2_text}")
 file(COPY_FILE "${_zep2_wrapper}.new" "${_zep2_wrapper}" ONLY_IF_DIFFERENT)
 
-# 4. The input mapping of each bus is read in place, not copied, on every block.
+# 5. The input mapping of each bus is read in place, not copied, on every block.
 set(_zep2_common "${_zep2_patched_root}/juce_audio_processors/format_types/juce_VST3Common.h")
 set(_zep2_patched_file "${_zep2_common}")
 file(READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" _zep2_text)

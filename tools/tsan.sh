@@ -32,4 +32,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" ./tests/zep2_tests --gtest_filter="$filter"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${run[@]}" ./tests/zep2_tests --gtest_filter="$filter"

@@ -4,9 +4,12 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -75,10 +78,31 @@ bool unloadTestThreadsComeDownTo (int count)
     return false;
 }
 
+/** The sockets the process has open. */
+int unloadTestSocketCount()
+{
+    int sockets = 0;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        std::error_code error;
+        sockets += std::filesystem::read_symlink (entry.path(), error).string().rfind ("socket:", 0) == 0 ? 1 : 0;
+    }
+
+    return sockets;
+}
+
+/** Which side of a VST3 instance a host lets go of last. The SDK's own hosting terminates both
+    and releases the component last; a host may as well tear the processing side down first and
+    the edit side after it, and then the connected controller holds the processor last. */
+enum class Vst3LastRelease { component, controller };
+
 /** One host session of the VST3 module without JUCE's hosting, which keeps every VST3 module it
-    opened loaded until the host shuts down: entry, factory, a component and its controller, a
-    few processed blocks, teardown, exit and unload. */
-void unloadTestRunVst3Session (const juce::File& binary)
+    opened loaded until the host shuts down: entry, factory, a component and its controller
+    connected, a few processed blocks, teardown, exit and unload. betweenReleases runs once the
+    side released first is gone. */
+void unloadTestRunVst3Session (const juce::File& binary, Vst3LastRelease last = Vst3LastRelease::component,
+                               const std::function<void()>& betweenReleases = {})
 {
     using namespace Steinberg;
     void* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -108,6 +132,18 @@ void unloadTestRunVst3Session (const juce::File& binary)
     if (component->getControllerClassId (controllerId) == kResultOk
          && factory->createInstance (controllerId, Vst::IEditController_iid, (void**) &controller) == kResultOk)
         EXPECT_EQ (controller->initialize (nullptr), kResultOk);
+
+    // Connected as hosts connect them: the controller then holds the processor too.
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+
+    if (controller != nullptr
+         && component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint) == kResultOk
+         && controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint) == kResultOk)
+    {
+        EXPECT_EQ (componentPoint->connect (controllerPoint), kResultOk);
+        EXPECT_EQ (controllerPoint->connect (componentPoint), kResultOk);
+    }
 
     Vst::IAudioProcessor* processor = nullptr;
     ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor), kResultOk);
@@ -140,14 +176,44 @@ void unloadTestRunVst3Session (const juce::File& binary)
     component->setActive (false);
     processor->release();
 
-    if (controller != nullptr)
+    if (componentPoint != nullptr && controllerPoint != nullptr)
     {
-        controller->terminate();
-        controller->release();
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
     }
 
-    component->terminate();
-    component->release();
+    for (auto* point : { componentPoint, controllerPoint })
+        if (point != nullptr)
+            point->release();
+
+    const auto releaseController = [controller]
+    {
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+    };
+
+    const auto releaseComponent = [component]
+    {
+        component->terminate();
+        component->release();
+    };
+
+    if (last == Vst3LastRelease::component)
+        releaseController();
+    else
+        releaseComponent();
+
+    if (betweenReleases)
+        betweenReleases();
+
+    if (last == Vst3LastRelease::component)
+        releaseComponent();
+    else
+        releaseController();
+
     factory->release();
     EXPECT_TRUE (exit());
     EXPECT_EQ (dlclose (handle), 0) << dlerror();
@@ -223,6 +289,45 @@ TEST_P (ModuleUnload, loadsAndUnloadsTwentyTimesLeavingNothingBehind)
             baseline = unloadTestThreadCount();
         else
             ASSERT_TRUE (unloadTestThreadsComeDownTo (baseline)) << unloadTestThreadCount() << " threads, " << baseline << " before";
+    }
+   #endif
+}
+
+TEST (ModuleUnload, vst3KeepsJuceUpUntilItsProcessorIsGoneWhicheverSideTheHostReleasesLast)
+{
+   #if ! JUCE_LINUX
+    GTEST_SKIP() << "reads the process's open files";
+   #else
+    const auto binary = moduleBinary (Format::vst3);
+
+    if (unloadTestIsMapped (binary))
+        GTEST_SKIP() << "an earlier test of this process left the module loaded: run this test in a process of its own, as CTest does";
+
+    // JUCE's message loop in the module is a socket pair that its message queue writes one byte
+    // into per message (with the X connection of the module's message thread beside it). The
+    // processor's threads post into it: were it closed while they run, a post would write into a
+    // socket whose peer is gone and SIGPIPE would end the host.
+    const int hostSockets = unloadTestSocketCount();
+    int threadsAfterFirstSession = 0;
+
+    for (const auto last : { Vst3LastRelease::component, Vst3LastRelease::controller })
+    {
+        SCOPED_TRACE (last == Vst3LastRelease::component ? "component released last" : "controller released last");
+        int socketsWithOneSideLeft = 0;
+        unloadTestRunVst3Session (binary, last, [&] { socketsWithOneSideLeft = unloadTestSocketCount(); });
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        EXPECT_GT (socketsWithOneSideLeft, hostSockets) << "JUCE's message loop closed while the processor still ran";
+        EXPECT_EQ (unloadTestSocketCount(), hostSockets) << "JUCE's message loop stayed open after the processor was gone";
+        EXPECT_FALSE (unloadTestIsMapped (binary));
+
+        // The host's own lazily started threads are counted after the first session.
+        if (last == Vst3LastRelease::component)
+            threadsAfterFirstSession = unloadTestThreadCount();
+        else
+            EXPECT_TRUE (unloadTestThreadsComeDownTo (threadsAfterFirstSession)) << unloadTestThreadCount() << " threads, " << threadsAfterFirstSession << " before";
     }
    #endif
 }

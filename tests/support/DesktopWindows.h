@@ -11,6 +11,10 @@ namespace TestSupport
     - JUCE installs its tolerant X error handler only in standalone applications; a test process
       keeps Xlib's default one, which ends the process on the first X error a window-manager-less
       server provokes (harmless in a host). This installs a handler that ignores X errors.
-    Without a display, or off Linux, it does nothing. */
-void prepareDesktopWindows();
+    - A server that drops the connection while it is being set up (a bare server resetting
+      because its last other client left) costs the attempt, never the process: the set-up's write
+      into the dropped connection raises no SIGPIPE here, and the connection is tried again.
+    Returns whether the connection is open. displayName null means $DISPLAY. Without a display,
+    or off Linux, it does nothing and returns false. */
+bool prepareDesktopWindows (const char* displayName = nullptr);
 }

@@ -44,7 +44,7 @@ cmake -S "$root" -B "$project" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
 prefix_pid=
 if [ "$run_tests" = 1 ]; then
     # Making the tests' Wine prefix (once) takes a while on one core: it runs beside the build.
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$here/run-tests.sh" --prefix-only "$project" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/run-tests.sh" --prefix-only "$project" \
         > "$project/wineprefix.log" 2>&1 &
     prefix_pid=$!
 fi
@@ -59,7 +59,7 @@ echo "[windows] built ${targets[*]} after $((SECONDS - start)) s"
 
 if [ "$run_tests" = 1 ]; then
     wait "$prefix_pid" || { cat "$project/wineprefix.log" >&2; exit 1; }
-    # Tests that open windows need a display, under Wine as anywhere else.
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$here/run-tests.sh" "$project" -j "$jobs" "$@"
+    # Tests that open windows need a display, under Wine as anywhere else (-noreset: see test.sh).
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/run-tests.sh" "$project" -j "$jobs" "$@"
     echo "[windows] tests done after $((SECONDS - start)) s"
 fi
