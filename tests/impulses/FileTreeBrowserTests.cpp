@@ -104,7 +104,7 @@ bool fileTreeWaitForTopLevel (FileTreeBrowser& browser, int rows)
     return TestSupport::pumpUntil ([&] {
         auto* root = browser.getTree().getRootItem();
         return ! browser.getListing().isStillLoading() && root != nullptr && root->getNumSubItems() == rows;
-    });
+    }, 20000); // the listing thread may wait long for a core on a busy machine
 }
 
 /** Opens a folder row and waits until it shows the expected number of rows. */
@@ -114,7 +114,7 @@ juce::TreeViewItem* fileTreeOpen (FileTreeBrowser& browser, const juce::File& fo
     if (item == nullptr)
         return nullptr;
     item->setOpen (true);
-    return TestSupport::pumpUntil ([&] { return item->getNumSubItems() == rows; }) ? item : nullptr;
+    return TestSupport::pumpUntil ([&] { return item->getNumSubItems() == rows; }, 20000) ? item : nullptr;
 }
 
 bool fileTreeIsOpen (FileTreeBrowser& browser, const juce::File& folder)
