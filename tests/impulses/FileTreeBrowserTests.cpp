@@ -101,20 +101,36 @@ juce::TreeViewItem* fileTreeFindItem (FileTreeBrowser& browser, const juce::File
 /** Waits until the top level shows the expected number of rows and the scan is over. */
 bool fileTreeWaitForTopLevel (FileTreeBrowser& browser, int rows)
 {
-    return TestSupport::pumpUntil ([&] {
+    const auto complete = [&] {
         auto* root = browser.getTree().getRootItem();
         return ! browser.getListing().isStillLoading() && root != nullptr && root->getNumSubItems() == rows;
-    }, 20000); // the listing thread may wait long for a core on a busy machine
+    };
+    // the listing thread may wait long for a core on a busy machine
+    if (! TestSupport::pumpUntil (complete, 20000))
+        return false;
+    // A listing coalesces its change messages: one posted while the previous rebuild ran arrives
+    // after the rows look complete, and its rebuild replaces every row. It was posted before
+    // the scan ended, so it is in the queue now.
+    TestSupport::deliverQueuedMessages();
+    return complete();
 }
 
-/** Opens a folder row and waits until it shows the expected number of rows. */
+/** Opens a folder row and waits until it shows the expected number of rows. The folder's own
+    listing cannot be asked whether it is done, so its late change messages are given a while to
+    arrive and the row is looked up again afterwards. */
 juce::TreeViewItem* fileTreeOpen (FileTreeBrowser& browser, const juce::File& folder, int rows)
 {
-    auto* item = fileTreeFindItem (browser, folder);
-    if (item == nullptr)
+    const auto opened = [&] {
+        auto* item = fileTreeFindItem (browser, folder);
+        if (item != nullptr && ! item->isOpen())
+            item->setOpen (true);
+        return item != nullptr && item->getNumSubItems() == rows;
+    };
+    if (! TestSupport::pumpUntil (opened, 20000))
         return nullptr;
-    item->setOpen (true);
-    return TestSupport::pumpUntil ([&] { return item->getNumSubItems() == rows; }, 20000) ? item : nullptr;
+    TestSupport::pumpMessages (100);
+    TestSupport::deliverQueuedMessages();
+    return opened() ? fileTreeFindItem (browser, folder) : nullptr;
 }
 
 bool fileTreeIsOpen (FileTreeBrowser& browser, const juce::File& folder)

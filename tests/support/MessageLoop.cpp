@@ -29,4 +29,12 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
             juce::Thread::sleep (1);
     }
 }
+
+void deliverQueuedMessages (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    while (juce::dispatchNextMessageOnSystemQueue (true) && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+    }
+}
 }
