@@ -248,8 +248,29 @@ void ZEP2AudioProcessorEditor::layoutContent()
 
 void ZEP2AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // No background: the wrapper's surface colour shows through.
-    paintHeader (g, getLocalBounds(), logo.get(), picture.get(), processor.getVersionDescription());
+    // No background: the wrapper's surface colour shows through. The header is drawn once per
+    // size and pixel scale into a picture at the screen's resolution: the meters repaint many times
+    // a second beside it, and at a fractional zoom each repaint would otherwise draw the artwork
+    // again into the thin seams that rounding leaves around them.
+    const auto bounds = getLocalBounds();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int imageWidth = juce::jmax (1, juce::roundToInt ((float) bounds.getWidth() * scale));
+    const int imageHeight = juce::jmax (1, juce::roundToInt ((float) bounds.getHeight() * scale));
+
+    if (bounds.isEmpty())
+        return;
+
+    if (headerImage.getWidth() != imageWidth || headerImage.getHeight() != imageHeight)
+    {
+        headerImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+        juce::Graphics imageGraphics (headerImage);
+        imageGraphics.addTransform (juce::AffineTransform::scale ((float) imageWidth / (float) bounds.getWidth(),
+                                                                  (float) imageHeight / (float) bounds.getHeight()));
+        paintHeader (imageGraphics, bounds, logo.get(), picture.get(), processor.getVersionDescription());
+    }
+
+    g.drawImageTransformed (headerImage, juce::AffineTransform::scale ((float) bounds.getWidth() / (float) imageWidth,
+                                                                       (float) bounds.getHeight() / (float) imageHeight));
 }
 
 void ZEP2AudioProcessorEditor::paintHeader (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Drawable* logo,
@@ -262,37 +283,55 @@ void ZEP2AudioProcessorEditor::paintHeader (juce::Graphics& g, juce::Rectangle<i
         return juce::Rectangle<float>::leftTopRightBottom (area.getX() + x0, area.getY() + y0, area.getX() + x1, area.getY() + y1);
     };
 
-    if (logo != nullptr)
-        logo->drawWithin (g, at (0.25f * w, 0.8f * h, 0.65f * w, h), juce::RectanglePlacement::centred, 1.0f);
+    // The meters and lamps repaint many times a second over small areas: only what meets the
+    // area being painted is drawn (laying out the text is the costly part).
+    const auto logoArea = at (0.25f * w, 0.8f * h, 0.65f * w, h);
 
-    if (picture != nullptr)
+    if (logo != nullptr && g.clipRegionIntersects (logoArea.getSmallestIntegerContainer()))
+        logo->drawWithin (g, logoArea, juce::RectanglePlacement::centred, 1.0f);
+
+    const auto pictureArea = at (0.15f * w, 0.0f, 0.75f * w, h);
+
+    if (picture != nullptr && g.clipRegionIntersects (pictureArea.getSmallestIntegerContainer()))
     {
         // Placed by its canvas rather than by what it draws, so the artwork keeps its margins.
-        const auto target = at (0.15f * w, 0.0f, 0.75f * w, h);
-
         if (auto* composite = dynamic_cast<const juce::DrawableComposite*> (picture))
             picture->draw (g, 1.0f, juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                                        .getTransformToFit (composite->getContentArea(), target));
+                                        .getTransformToFit (composite->getContentArea(), pictureArea));
         else
-            picture->drawWithin (g, target, juce::RectanglePlacement::centred, 1.0f);
+            picture->drawWithin (g, pictureArea, juce::RectanglePlacement::centred, 1.0f);
     }
 
-    g.setColour (juce::Colours::white);
-    g.setFont (35.0f);
-    g.drawFittedText (ZEP2AudioProcessor::getProductName(), at (0.25f * w, 0.0f, 0.65f * w, h / 5.0f).toNearestInt(),
-                      juce::Justification::centred, 1);
+    const auto nameArea = at (0.25f * w, 0.0f, 0.65f * w, h / 5.0f).toNearestInt();
 
-    g.setColour (juce::Colours::white.withAlpha (0.3f));
-    g.setFont (12.0f);
-    g.drawFittedText (versionText, bounds.withTrimmedLeft (10).withTrimmedBottom (10), juce::Justification::bottomLeft, 1);
+    if (g.clipRegionIntersects (nameArea))
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (35.0f);
+        g.drawFittedText (ZEP2AudioProcessor::getProductName(), nameArea, juce::Justification::centred, 1);
+    }
+
+    const auto versionArea = bounds.withTrimmedLeft (10).withTrimmedBottom (10);
+
+    if (g.clipRegionIntersects (versionArea.withTop (versionArea.getBottom() - 20)))
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.3f));
+        g.setFont (12.0f);
+        g.drawFittedText (versionText, versionArea, juce::Justification::bottomLeft, 1);
+    }
 }
 
 void ZEP2AudioProcessorEditor::timerCallback()
 {
     ++tickCount;
 
-    // Hidden by the host: meters and lamps stay as they are.
-    if (! isShowing())
+    // Hidden by the host: meters and lamps stay as they are. Whether a window is minimised is a
+    // question to the window system (on Linux a round trip to the X server), so it is asked only
+    // every few ticks.
+    if ((tickCount - 1) % showingCheckTicks == 0)
+        showing = isShowing();
+
+    if (! showing || ! isVisible())
         return;
 
     content->updateMeters();

@@ -27,6 +27,7 @@ class ZEP2AudioProcessorEditor : public ZaVoz::ZNAudioProcessorEditor,
 {
 public:
     static constexpr int tickIntervalMs = 40;
+    static constexpr int showingCheckTicks = 5;   // ticks between two asks whether the editor is showing
 
     /** The content: meters, fader and lamps over the whole editor. It takes no clicks itself;
         its children do. */
@@ -118,7 +119,8 @@ public:
     static std::unique_ptr<juce::Drawable> createPicture();
 
     /** One 40 ms tick (tests call it directly): meters, lamp count, lamps, and every other tick
-        the kernel-work state. While the editor is not showing it only counts. */
+        the kernel-work state. While the editor is not showing (asked at the first tick and every
+        showingCheckTicks after) it only counts. */
     void timerCallback() override;
 
     void buttonClicked (juce::Button*) override {}
@@ -139,11 +141,13 @@ private:
     juce::DrawableText titleText;
     std::unique_ptr<juce::Drawable> logo;             // the maker's logo; null when unreadable
     std::unique_ptr<juce::Drawable> picture;          // the product picture; null when unreadable
+    juce::Image headerImage;                          // the header at the last paint's size and pixel scale
     juce::ComponentBoundsConstrainer sizeConstrainer; // min = max = the default size
     ZaVoz::ScopedChangeListener changeCallbacks;      // relayout on view-flag changes
     ZEP2AudioProcessor& processor;
     std::unique_ptr<MixPanel> content;
     int tickCount = 0;                                // timer ticks since opening
+    bool showing = false;                             // isShowing at the last ask
     bool kernelWorkPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (ZEP2AudioProcessorEditor)
