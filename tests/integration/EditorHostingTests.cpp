@@ -130,9 +130,11 @@ void editorHostSettleBeforeClosing()
     TestSupport::pumpMessages (200);
 }
 
-/** The window's area of the screen as an image. */
+/** The window's area of the screen as an image. The window is raised first: other tests' windows
+    share the display and may lie over it (callers retry until what they look for shows). */
 juce::Image editorHostCapture (juce::Component& window)
 {
+    window.toFront (false);
     const auto area = window.getScreenBounds();
     const auto pixels = HostProbes::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     juce::Image image (juce::Image::ARGB, juce::jmax (1, pixels.width), juce::jmax (1, pixels.height), true);
@@ -190,7 +192,7 @@ TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThre
 
     EditorHostAudio audio (*plugin);
     const bool canCapture = HostProbes::countDisplayWindows() >= 0;
-    int threadsBefore = 0, windowsBefore = 0;
+    int threadsBefore = 0, windowsBefore = 0, windowsWhileOpen = 0;
     std::int64_t heapBefore = 0;
 
     for (int round = 0; round < 20; ++round)
@@ -207,6 +209,8 @@ TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThre
 
             if (round == 0 && canCapture)
             {
+                windowsWhileOpen = HostProbes::countDisplayWindows();
+
                 // The editor paints what the audio does and repaints from its own timer.
                 juce::Image first;
                 ASSERT_TRUE (TestSupport::pumpUntil ([&] { first = editorHostCapture (window); return editorHostShowsLimiting (first, 1.0f); }, 10000));
@@ -263,6 +267,9 @@ TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThre
     // The allocator settles at about 100 KB more than after the second round; an editor left
     // behind in each round would hold about 110 KB more per round even without its window, whose
     // 800 x 494 picture alone is 1.5 MB.
+    if (canCapture)   // the window count sees the editor's windows at all
+        EXPECT_GT (windowsWhileOpen, windowsBefore);
+
     const auto heapGrowth = HostProbes::heapBytesInUse() - heapBefore;
     EXPECT_LT (heapGrowth, 1024 * 1024) << heapGrowth << " bytes more in use after 18 more rounds";
 }

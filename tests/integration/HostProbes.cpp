@@ -4,6 +4,7 @@
  #include <dirent.h>
  #include <dlfcn.h>
  #include <malloc.h>
+ #include <unistd.h>
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
 #elif defined(_WIN32)
@@ -33,9 +34,11 @@ struct X11
         queryTree = reinterpret_cast<decltype (queryTree)> (dlsym (library, "XQueryTree"));
         freeMemory = reinterpret_cast<decltype (freeMemory)> (dlsym (library, "XFree"));
         sync = reinterpret_cast<decltype (sync)> (dlsym (library, "XSync"));
+        internAtom = reinterpret_cast<decltype (internAtom)> (dlsym (library, "XInternAtom"));
+        getWindowProperty = reinterpret_cast<decltype (getWindowProperty)> (dlsym (library, "XGetWindowProperty"));
 
         if (openDisplay != nullptr && closeDisplay != nullptr && getImage != nullptr && queryTree != nullptr
-            && freeMemory != nullptr && sync != nullptr)
+            && freeMemory != nullptr && sync != nullptr && internAtom != nullptr && getWindowProperty != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -54,9 +57,33 @@ struct X11
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
     int (*freeMemory) (void*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
 };
 
-int hostProbesCountBelow (X11& x, Window window)
+/** The process that made a window, as it says in _NET_WM_PID (JUCE sets it on the windows it
+    makes, in the host and in the modules alike); 0 when it does not say. */
+long hostProbesWindowProcess (X11& x, Window window, Atom pidAtom)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, bytesLeft = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+
+    if (x.getWindowProperty (x.display, window, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                             &bytesLeft, &data) == Success
+        && data != nullptr && format == 32 && items == 1)
+        pid = *reinterpret_cast<long*> (data);
+
+    if (data != nullptr)
+        x.freeMemory (data);
+
+    return pid;
+}
+
+int hostProbesCountBelow (X11& x, Window window, Atom pidAtom, long pid)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -64,10 +91,11 @@ int hostProbesCountBelow (X11& x, Window window)
     if (x.queryTree (x.display, window, &root, &parent, &children, &count) == 0)
         return 0;
 
-    int total = (int) count;
+    int total = 0;
 
     for (unsigned int i = 0; i < count; ++i)
-        total += hostProbesCountBelow (x, children[i]);
+        total += (hostProbesWindowProcess (x, children[i], pidAtom) == pid ? 1 : 0)
+               + hostProbesCountBelow (x, children[i], pidAtom, pid);
 
     if (children != nullptr)
         x.freeMemory (children);
@@ -106,7 +134,7 @@ int countDisplayWindows()
         return -1;
 
     x.sync (x.display, False);
-    return hostProbesCountBelow (x, DefaultRootWindow (x.display));
+    return hostProbesCountBelow (x, DefaultRootWindow (x.display), x.internAtom (x.display, "_NET_WM_PID", False), (long) getpid());
 }
 
 Pixels captureScreen (int left, int top, int width, int height)

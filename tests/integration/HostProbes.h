@@ -14,8 +14,9 @@ int countThreads();
     bytes). -1 where it cannot be read. */
 std::int64_t heapBytesInUse();
 
-/** Windows of the X display, at every level (a window a module leaves behind stays counted);
-    -1 without an X display, or off Linux. */
+/** Windows of this process on the X display, at every level (a window a module leaves behind
+    stays counted), known by the process id JUCE sets on the windows it makes; -1 without an X
+    display, or off Linux. Other processes' windows on the same display are not counted. */
 int countDisplayWindows();
 
 /** The screen's pixels in an area, as 0xAARRGGBB with full alpha; empty without an X display or
