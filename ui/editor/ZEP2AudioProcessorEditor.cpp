@@ -144,6 +144,7 @@ void ZEP2AudioProcessorEditor::MixPanel::updateLampCount()
     for (int i = 0; i < wanted; ++i)
     {
         leds.push_back (std::make_unique<LimiterActiveLED>());
+        leds.back()->setMouseClickGrabsKeyboardFocus (false);   // as the rest of the editor, made before
         addAndMakeVisible (*leds.back());
     }
 
