@@ -120,3 +120,54 @@ TEST_F (ScaleWrapperTest, hostLearnsWhichParameterLiesUnderAComponent)
     EXPECT_EQ (wrapper->getControlParameterIndex (panel.getOutputMeters()), -1);
     EXPECT_EQ (wrapper->getControlParameterIndex (*wrapper), -1);
 }
+
+namespace
+{
+/** An editor that may be sized between 400 x 300 and 2000 x 2000, opening at 800 x 494. */
+class WrapperTestResizableEditor : public ZNAudioProcessorEditor
+{
+public:
+    explicit WrapperTestResizableEditor (juce::AudioProcessor& p) : ZNAudioProcessorEditor (p)
+    {
+        limits.setSizeLimits (400, 300, 2000, 2000);
+        setSize (800, 494);
+    }
+
+    juce::ComponentBoundsConstrainer* getSizeConstrainer() override { return &limits; }
+    void layoutContent() override {}
+
+    juce::ComponentBoundsConstrainer limits;
+};
+} // namespace
+
+TEST_F (ScaleWrapperTest, windowNearTheDisplayCornerIsCutToItButNotBelowTheScaledMinimum)
+{
+    storeScaleFactor ("1.5");
+    ScaleAbleAudioProcessEditorWrapper<WrapperTestResizableEditor> wrapper (*processor);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto corner = display->userArea.getBottomRight();
+
+    struct Case
+    {
+        juce::Point<int> fromCorner;   // the window's top left, left of and above the corner
+        juce::Rectangle<int> window, editor;
+    };
+
+    const Case cases[] = {
+        { { 1250, 900 }, { 1200, 741 }, { 800, 494 } },   // room enough
+        { { 1000, 600 }, { 1000, 600 }, { 667, 400 } },   // cut to the display
+        { { 280, 224 }, { 600, 450 }, { 400, 300 } },     // the scaled minimum wins
+    };
+
+    for (const auto& c : cases)
+    {
+        wrapper.getContainer().setScale (1.0f);
+        wrapper.getInnerEditor().setSize (800, 494);   // the window follows at zoom 1
+        wrapper.setTopLeftPosition (corner - c.fromCorner);
+        wrapper.timerCallback();
+
+        EXPECT_EQ (wrapper.getLocalBounds(), c.window) << c.fromCorner.toString();
+        EXPECT_EQ (wrapper.getInnerEditor().getLocalBounds(), c.editor) << c.fromCorner.toString();
+    }
+}
