@@ -310,14 +310,14 @@ TEST_F (ProductEditorConcurrency, opensAndClosesWhileAudioParameterChangesAndRes
             processor.readState (state.getData(), (int) state.getSize(), true);
         });
 
-        TestSupport::pumpMessages (300);   // the editor's own timer runs meanwhile
+        // The editor's own timer runs meanwhile and shows the audio.
+        auto& panel = wrapper->getInnerEditor().getMixPanel();
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] {
+            return wrapper->getInnerEditor().getTickCount() > 5 && panel.getNumLamps() == 2
+                && panel.getOutputMeters().getMeter (0)->getPeakPosition() > 0.0f;
+        }, 20000));
         host.join();
         TestSupport::pumpMessages (50);
-
-        auto& panel = wrapper->getInnerEditor().getMixPanel();
-        EXPECT_GT (wrapper->getInnerEditor().getTickCount(), 2);
-        EXPECT_EQ (panel.getNumLamps(), 2);
-        EXPECT_GT (panel.getOutputMeters().getMeter (0)->getPeakPosition(), 0.0f);
         wrapper.reset();
         EXPECT_EQ (processor.getOpenEditorCount(), 0);
         EXPECT_EQ (processor.getProcessOpenEditorCount(), 0);
