@@ -225,7 +225,10 @@ TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThre
                 for (int i = 0; i < 100; ++i)
                 {
                     gain->setValue (0.6f + 0.3f * (float) (i % 10) / 10.0f);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                    // In bursts of ten, as automation comes; a sleep under Wine lasts a timer tick.
+                    if (i % 10 == 9)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
                 changesDone = true;
             });
