@@ -44,6 +44,9 @@ zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/OptionsSymbol.s
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AuxSendSymbol.svg auxSendSymbolSvg)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/RefreshSymbol.svg refreshSymbolSvg)
 zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/symbols/AnalyzerSymbol.svg analyzerSymbolSvg)
+# The maker's logo and the product picture of the editor's header: hand-written SVGs.
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/VelmoraLogo.svg velmoraLogoSvg)
+zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/ProductPicture.svg productPictureSvg)
 foreach(thumb 2 3 4)
     zep2_embed_resource(zep2 ${PROJECT_SOURCE_DIR}/resources/FaderThumb${thumb}.png faderThumb${thumb}Png)
 endforeach()

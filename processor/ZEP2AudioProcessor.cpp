@@ -2,6 +2,7 @@
 
 #include "impulses/BuiltInImpulse.h"
 #include "ui/skins/SkinColourIds.h"
+#include "ui/editor/ZEP2AudioProcessorEditor.h"
 #include "ui/skins/StandardSkin.h"
 
 #include <cmath>
@@ -94,6 +95,11 @@ juce::PluginDescription ZEP2AudioProcessor::makePluginDescription()
 void ZEP2AudioProcessor::fillInPluginDescription (juce::PluginDescription& description) const
 {
     description = makePluginDescription();
+}
+
+juce::AudioProcessorEditor* ZEP2AudioProcessor::createEditor()
+{
+    return new Tovan3AudioProcessorEditorScaleWrapper (*this);
 }
 
 const juce::String ZEP2AudioProcessor::getProgramName (int)

@@ -1,4 +1,5 @@
 #include "ModuleFixture.h"
+#include "support/MessageLoop.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -220,12 +221,29 @@ void unloadTestRunVst3Session (const juce::File& binary, Vst3LastRelease last = 
 }
 
 /** One host session of the VST2 module through JUCE's hosting, which unloads a VST2 module with
-    its last instance. */
+    its last instance. The editor is open for a moment: what it starts must go with the module. */
 void unloadTestRunVst2Session()
 {
     auto plugin = load (Format::vst2, 48000.0, 256);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 256);
+
+    if (std::unique_ptr<juce::AudioProcessorEditor> editor { plugin->createEditorIfNeeded() })
+    {
+        juce::Component window;
+        window.addAndMakeVisible (*editor);
+        window.setBounds (40, 40, 800, 494);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return editor->getWidth() == 800; }, 5000));
+        TestSupport::pumpMessages (100);
+        window.removeChildComponent (editor.get());
+    }
+    else
+    {
+        ADD_FAILURE() << "no editor";
+    }
+
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 

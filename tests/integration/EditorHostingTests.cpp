@@ -1,0 +1,314 @@
+// The product editor in the real modules, opened through JUCE's hosting in a desktop window as a
+// host opens it, with audio running on another thread.
+
+#include "HostProbes.h"
+#include "ModuleFixture.h"
+#include "support/MessageLoop.h"
+#include "support/Screenshots.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace Integration;
+
+namespace
+{
+/** The host's window: a desktop window that holds the plug-in's editor and follows its size. */
+class EditorHostWindow : public juce::Component
+{
+public:
+    explicit EditorHostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (juce::jmax (1, editor.getWidth()), juce::jmax (1, editor.getHeight()));
+        setTopLeftPosition (40, 40);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~EditorHostWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
+
+/** The host's audio thread: blocks in about real time of a sine whose level changes every 0.3 s
+    between +12 dBFS (both limiters act) and -20 dBFS, so that the meters move and the lamps come
+    and go. */
+class EditorHostAudio
+{
+public:
+    explicit EditorHostAudio (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+
+    ~EditorHostAudio()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        constexpr int block = 512, phaseSamples = 14400;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        for (std::int64_t position = 0; running; position += block)
+        {
+            const float level = (position / phaseSamples) % 2 == 0 ? 4.0f : 0.1f;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, level * std::sin (0.05f * (float) ((position + i) % 1256637)));
+
+            plugin.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+/** For the test's life the modules keep their settings file in a folder of the test's own (on
+    Linux, under a home folder of its own), never in the user's. */
+class EditorTestHome
+{
+public:
+    EditorTestHome()
+    {
+       #if JUCE_LINUX
+        if (const char* home = std::getenv ("HOME"))
+            previous = home;
+
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+       #endif
+    }
+
+    ~EditorTestHome()
+    {
+       #if JUCE_LINUX
+        if (previous.isNotEmpty())
+            setenv ("HOME", previous.toRawUTF8(), 1);
+
+        folder.deleteRecursively();
+       #endif
+    }
+
+    /** Stores the zoom in the modules' settings file (before an instance opens it). */
+    void storeScaleFactor (double zoom)
+    {
+        const auto file = folder.getChildFile (".config/Velmora/ZEP2 Processor/ZEP2 Processor.settings");
+        file.getParentDirectory().createDirectory();
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings (file, options);
+        settings.setValue ("ScaleFactor", zoom);
+        EXPECT_TRUE (settings.save());
+    }
+
+private:
+    juce::File folder = juce::File::createTempFile ("zep2-home");
+    juce::String previous;
+};
+
+/** Runs the host's messages for a while before an editor window closes. JUCE 7.0.5's hosting
+    answers a configure event of the plug-in's embedded window with an asynchronous call that holds
+    the embedding component unguarded; closing the window before that call has run leaves it to
+    run on a deleted component. (A resize of the plug-in's window, as at zoom 1.5, sends one.) */
+void editorHostSettleBeforeClosing()
+{
+    TestSupport::pumpMessages (200);
+}
+
+/** The window's area of the screen as an image. The window is raised first: other tests' windows
+    share the display and may lie over it (callers retry until what they look for shows). */
+juce::Image editorHostCapture (juce::Component& window)
+{
+    window.toFront (false);
+    const auto area = window.getScreenBounds();
+    const auto pixels = HostProbes::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, pixels.width), juce::jmax (1, pixels.height), true);
+
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels.argb[(size_t) (y * pixels.width + x)]));
+
+    return image;
+}
+
+/** Both limiter lamps lit and both output meters showing a bar, in an image of the editor at the
+    zoom. */
+bool editorHostShowsLimiting (const juce::Image& image, float zoom)
+{
+    const auto at = [&] (int x, int y) { return image.getPixelAt ((int) ((float) x * zoom), (int) ((float) y * zoom)).getARGB(); };
+    return image.getWidth() >= (int) (800 * zoom) && at (686, 441) == 0xffff0000u && at (734, 441) == 0xffff0000u
+        && at (686, 400) == 0xff5fb2dfu && at (734, 400) == 0xff5fb2dfu;
+}
+
+/** The output meters' area of an image of the editor at zoom 1. */
+juce::Image editorHostMeters (const juce::Image& image)
+{
+    return image.getClippedImage ({ 670, 105, 80, 310 }).createCopy();
+}
+
+bool editorHostSameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+class EditorHosting : public ::testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThreadsAndClosesTwentyTimes)
+{
+    EditorTestHome home;
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 512);
+    const auto state = saveState (*plugin);
+    auto* gain = plugin->getParameters()[0];
+    ASSERT_EQ (gain->getName (100), "Output Gain");
+
+    EditorHostAudio audio (*plugin);
+    const bool canCapture = HostProbes::countDisplayWindows() >= 0;
+    int threadsBefore = 0, windowsBefore = 0, windowsWhileOpen = 0;
+    std::int64_t heapBefore = 0;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            EditorHostWindow window (*editor);
+
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return window.getWidth() == 800 && window.getHeight() == 494; }, 10000))
+                << window.getWidth() << " x " << window.getHeight();
+
+            if (round == 0 && canCapture)
+            {
+                windowsWhileOpen = HostProbes::countDisplayWindows();
+
+                // The editor paints what the audio does and repaints from its own timer.
+                juce::Image first;
+                ASSERT_TRUE (TestSupport::pumpUntil ([&] { first = editorHostCapture (window); return editorHostShowsLimiting (first, 1.0f); }, 10000));
+                EXPECT_TRUE (TestSupport::pumpUntil ([&] {
+                    return ! editorHostSameImage (editorHostMeters (first), editorHostMeters (editorHostCapture (window)));
+                }, 5000));
+            }
+
+            // Automation and a restore arrive on other threads while the editor is open.
+            std::atomic<bool> changesDone { false }, restoreDone { false };
+            std::thread changes ([&] {
+                for (int i = 0; i < 100; ++i)
+                {
+                    gain->setValue (0.6f + 0.3f * (float) (i % 10) / 10.0f);
+
+                    // In bursts of ten, as automation comes; a sleep under Wine lasts a timer tick.
+                    if (i % 10 == 9)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                changesDone = true;
+            });
+            std::thread restore ([&] {
+                plugin->setStateInformation (state.getData(), (int) state.getSize());
+                restoreDone = true;
+            });
+
+            EXPECT_TRUE (TestSupport::pumpUntil ([&] { return changesDone && restoreDone; }, 60000));
+            changes.join();
+            restore.join();
+            editorHostSettleBeforeClosing();
+            EXPECT_EQ (window.getWidth(), 800);
+            EXPECT_EQ (window.getHeight(), 494);
+        }
+
+        TestSupport::pumpMessages (100);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+
+        // From the second round on, nothing an editor makes may be left behind: no thread, no
+        // window, and no memory beyond the allocator's noise.
+        const int threads = HostProbes::countThreads();
+        const int windows = HostProbes::countDisplayWindows();
+
+        if (round == 1)
+        {
+            threadsBefore = threads;
+            windowsBefore = windows;
+            heapBefore = HostProbes::heapBytesInUse();
+        }
+        else if (round > 1)
+        {
+            EXPECT_TRUE (TestSupport::pumpUntil ([&] { return HostProbes::countThreads() <= threadsBefore; }, 5000))
+                << HostProbes::countThreads() << " threads, " << threadsBefore << " after the second round";
+            EXPECT_LE (windows, windowsBefore);
+        }
+    }
+
+    // The allocator settles at about 100 KB more than after the second round; an editor left
+    // behind in each round would hold about 110 KB more per round even without its window, whose
+    // 800 x 494 picture alone is 1.5 MB.
+    if (canCapture)   // the window count sees the editor's windows at all
+        EXPECT_GT (windowsWhileOpen, windowsBefore);
+
+    const auto heapGrowth = HostProbes::heapBytesInUse() - heapBefore;
+    EXPECT_LT (heapGrowth, 1024 * 1024) << heapGrowth << " bytes more in use after 18 more rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorHosting, ::testing::Values (Format::vst3, Format::vst2),
+                          [] (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param).toStdString(); });
+
+TEST (EditorScreenshots, vst3EditorAtZoomOneAndOneAndAHalfWithAudioRunning)
+{
+    if (HostProbes::countDisplayWindows() < 0)
+        GTEST_SKIP() << "reads the screen of an X display";
+
+    EditorTestHome home;
+
+    for (const float zoom : { 1.0f, 1.5f })
+    {
+        home.storeScaleFactor (zoom);
+        auto plugin = load (Format::vst3, 48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 512);
+        EditorHostAudio audio (*plugin);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EditorHostWindow window (*editor);
+        const juce::Rectangle<int> expected ((int) (800 * zoom), (int) (494 * zoom));
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return window.getLocalBounds() == expected; }, 10000))
+            << zoom << ": " << window.getWidth() << " x " << window.getHeight();
+
+        juce::Image shot;
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { shot = editorHostCapture (window); return editorHostShowsLimiting (shot, zoom); }, 10000))
+            << zoom;
+        TestSupport::writeScreenshot (shot, "vst3_editor_zoom_" + juce::String (zoom, 1));
+
+        EXPECT_EQ (shot.getPixelAt (5, 5).getARGB(), 0xff000000u) << zoom;                               // the surface
+        EXPECT_EQ (shot.getPixelAt ((int) (66 * zoom), (int) (400 * zoom)).getARGB(), 0xff5fb2dfu) << zoom;  // input meter
+        editorHostSettleBeforeClosing();
+    }
+}
