@@ -184,6 +184,8 @@ void ZEP2AudioProcessorEditor::MixPanel::resized()
 //==================================================================================================
 ZEP2AudioProcessorEditor::ZEP2AudioProcessorEditor (juce::AudioProcessor& p)
     : ZNAudioProcessorEditor (p),
+      // The title text is set up below; the frame only keeps its address until it paints.
+      frame (getZNProcessor(), this, &titleText, 25.0f, ZEP2AudioProcessor::getPresetFileExtension()),
       processor (dynamic_cast<ZEP2AudioProcessor&> (p))
 {
     titleText.setBoundingBox (juce::Parallelogram<float> ({ 0.0f, 0.0f }, { 300.0f, 0.0f }, { 0.0f, 30.0f }));
@@ -241,10 +243,13 @@ std::unique_ptr<juce::Drawable> ZEP2AudioProcessorEditor::createPicture()
 
 void ZEP2AudioProcessorEditor::layoutContent()
 {
-    if (getHeight() != 0 && content != nullptr)
+    if (getHeight() == 0)
+        return;
+
+    if (content != nullptr)
         content->setBounds (getLocalBounds());
 
-    // The standard frame's layout follows here.
+    frame.layout();
 }
 
 void ZEP2AudioProcessorEditor::paint (juce::Graphics& g)
@@ -340,7 +345,10 @@ void ZEP2AudioProcessorEditor::timerCallback()
     content->updateLamps();
 
     if (tickCount % 2 == 0)
+    {
         kernelWorkPending = processor.getMainData().isKernelWorkPending();
+        frame.getTopBar().setBusy (kernelWorkPending, kernelWorkPending);
+    }
 }
 
 //==================================================================================================

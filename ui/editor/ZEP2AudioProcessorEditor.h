@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/editor/ScaleAbleAudioProcessEditorWrapper.h"
+#include "ui/editor/StandardBasicGuiElements.h"
 #include "ui/editor/VolumeParameterFader.h"
 #include "ui/editor/ZNAudioProcessorEditor.h"
 #include "ui/skins/SkinColourReference.h"
@@ -130,13 +131,14 @@ public:
     int getTickCount() const noexcept { return tickCount; }
     /** A kernel is incoming, queued or building, as of the last even tick. */
     bool isKernelWorkPending() const noexcept { return kernelWorkPending; }
+    ZaVoz::StandardBasicGuiElements& getFrame() noexcept { return frame; }
     /** "Velmora ZEP2 Processor" in black, for the top bar and the about box. */
     juce::DrawableText& getTitleText() noexcept { return titleText; }
 
 private:
-    // The standard editor frame (StandardBasicGuiElements) belongs here, as the first member:
-    // built before everything below with (processor, this, &titleText, 25, the preset file
-    // extension), laid out by layoutContent, its top bar's busy spinner fed by kernelWorkPending.
+    // Built before everything below and destroyed after it: the message boxes it adds lie over
+    // the content, and its top bar (never shown here) carries the kernel-work spinner.
+    ZaVoz::StandardBasicGuiElements frame;
     ZaVoz::SkinDb skin;
     juce::DrawableText titleText;
     std::unique_ptr<juce::Drawable> logo;             // the maker's logo; null when unreadable

@@ -173,6 +173,50 @@ TEST_F (ProductEditorTest, lampsFollowTheProcessorsLimiterFlagsAndNoMoreThanSixt
     EXPECT_EQ (panel.getLamp (1).getBounds(), juce::Rectangle<int> (729, 436, 10, 10));
 }
 
+TEST_F (ProductEditorTest, theFrameLiesOverTheContentShowsNoticesAndItsHiddenTopBarCarriesTheKernelWork)
+{
+    prepare (2, 2);
+    auto wrapper = openEditor();
+    auto& editor = wrapper->getInnerEditor();
+    auto& frame = editor.getFrame();
+    auto& busy = frame.getTopBar().getRefreshButton();
+
+    // The top bar is there but never shown.
+    EXPECT_EQ (frame.getTopBar().getParentComponent(), &editor);
+    EXPECT_FALSE (frame.getTopBar().isVisible());
+
+    // A notice the processor posted before the start-up step appears then, over the meters.
+    processor->postMessage ("Impulse file could not be read.");
+    frame.timerCallback();
+    EXPECT_EQ (frame.getMessageBox().getCurrentMessage(), "Impulse file could not be read.");
+    EXPECT_TRUE (frame.getMessageBox().isVisible());
+    EXPECT_LT (editor.getIndexOfChildComponent (&editor.getMixPanel()),
+               editor.getIndexOfChildComponent (&frame.getMessageBox()));
+    runBlocks (10, 4.0f);
+    editor.timerCallback();
+    TestSupport::pumpMessages (600); // the page's fade-in
+    TestSupport::saveScreenshot (*wrapper, "product_editor_notice", 1.0f);
+
+    // The spinner follows the kernel work on even ticks: a change that needs a new kernel keeps
+    // work pending until the kernel is built, taken in by the audio and cross-faded.
+    const auto evenTick = [&] {
+        editor.timerCallback();
+        if (editor.getTickCount() % 2 != 0)
+            editor.timerCallback();
+        return editor.isKernelWorkPending();
+    };
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { runBlocks (1, 0.1f); return ! evenTick(); }, 20000));
+    EXPECT_FALSE (busy.isVisible());
+
+    processor->getMainData().parameters.setFloat (MainDataParameters::getEndPositionId(), 0.5f);
+    // The request may wait for the audio thread's countdown; the cross-fade lasts many blocks.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { runBlocks (1, 0.1f); return evenTick(); }, 5000));
+    EXPECT_TRUE (busy.isVisible());
+
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { runBlocks (4, 0.1f); return ! evenTick(); }, 20000));
+    EXPECT_FALSE (busy.isVisible());
+}
+
 TEST_F (ProductEditorTest, hiddenEditorOnlyCountsItsTicks)
 {
     prepare (2, 2);
