@@ -155,6 +155,19 @@ bool editorHostShowsLimiting (const juce::Image& image, float zoom)
         && at (686, 400) == 0xff5fb2dfu && at (734, 400) == 0xff5fb2dfu;
 }
 
+/** Whether any pixel of the area (editor coordinates) is light: the labels' white text on the
+    black surface. The labels take their colour from a callback run as the editor is built, which
+    the host's thread must run although it is not yet the module's message thread. */
+bool editorHostShowsText (const juce::Image& image, float zoom, juce::Rectangle<int> area)
+{
+    const auto scaled = area.toFloat() * zoom;
+    for (int y = (int) scaled.getY(); y < (int) scaled.getBottom(); ++y)
+        for (int x = (int) scaled.getX(); x < (int) scaled.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+                return true;
+    return false;
+}
+
 /** The output meters' area of an image of the editor at zoom 1. */
 juce::Image editorHostMeters (const juce::Image& image)
 {
@@ -309,6 +322,8 @@ TEST (EditorScreenshots, vst3EditorAtZoomOneAndOneAndAHalfWithAudioRunning)
 
         EXPECT_EQ (shot.getPixelAt (5, 5).getARGB(), 0xff000000u) << zoom;                               // the surface
         EXPECT_EQ (shot.getPixelAt ((int) (66 * zoom), (int) (400 * zoom)).getARGB(), 0xff5fb2dfu) << zoom;  // input meter
+        EXPECT_TRUE (editorHostShowsText (shot, zoom, { 50, 55, 80, 20 })) << zoom;                      // "Input"
+        EXPECT_TRUE (editorHostShowsText (shot, zoom, { 670, 459, 80, 20 })) << zoom;                     // "Limiter"
         editorHostSettleBeforeClosing();
     }
 }

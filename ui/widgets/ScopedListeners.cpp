@@ -20,8 +20,10 @@ bool ScopedChangeListener::addCallback (juce::ChangeBroadcaster* source, std::fu
     auto entry = callbacks.append (source, std::move (callback));
     source->addChangeListener (this);
 
-    // Start the owner's view from the current state, without a separate call.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    // Start the owner's view from the current state, without a separate call. A plug-in host may
+    // build an editor on its own thread while it holds the message manager's lock (JUCE's Linux
+    // VST3 client does until the view is attached): that thread stands for the message thread.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->currentThreadHasLockedMessageManager())
         callbacks.run (entry);
 
     return true;

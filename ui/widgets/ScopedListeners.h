@@ -114,8 +114,8 @@ public:
 
     /** Appends (source, callback) and listens to the source (a source registered twice is listened
         to once; each of its entries runs its own callback on every change message). On the message
-        thread (with a message manager), the callback then runs once at once, so the owner's view
-        starts from the current state. Refuses (returns false, registers nothing) a null source or
+        thread, or a thread holding the message manager's lock, the callback then runs once at
+        once, so the owner's view starts from the current state. Refuses (returns false, registers nothing) a null source or
         an empty callback. */
     bool addCallback (juce::ChangeBroadcaster* source, std::function<void()> callback);
 

@@ -46,24 +46,28 @@ TEST (ScopedChangeListener, runsEachCallbackAtRegistrationThenInRegistrationOrde
     EXPECT_EQ (log.joinIntoString (""), "x");
 }
 
-TEST (ScopedChangeListener, registrationOffTheMessageThreadDoesNotRunTheCallback)
+TEST (ScopedChangeListener, registrationOnAThreadHoldingTheMessageManagerLockRunsTheCallbackThere)
 {
+    // As a plug-in host builds an editor: on its own thread, with the message thread held.
     juce::ChangeBroadcaster source;
     ScopedChangeListener listener;
     int calls = 0;
     bool registered = false;
+    std::thread::id ranOn;
 
     std::thread other ([&] {
-        const juce::MessageManagerLock lock; // JUCE wants broadcaster registration under it
-        registered = listener.addCallback (&source, [&] { ++calls; });
+        const juce::MessageManagerLock lock;
+        registered = listener.addCallback (&source, [&] { ++calls; ranOn = std::this_thread::get_id(); });
     });
+    const auto otherId = other.get_id();
     TestSupport::pumpUntil ([&] { return listener.getNumCallbacks() == 1; });
     other.join();
 
     EXPECT_TRUE (registered);
-    EXPECT_EQ (calls, 0);
-    source.sendSynchronousChangeMessage();
     EXPECT_EQ (calls, 1);
+    EXPECT_EQ (ranOn, otherId);
+    source.sendSynchronousChangeMessage();
+    EXPECT_EQ (calls, 2);
 }
 
 TEST (ScopedChangeListener, refusesAnEmptyCallbackOrNoSource)
