@@ -16,6 +16,7 @@
 #include "processor/ZEP2AudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 #include "support/DesktopWindows.h"
+#include "support/EditorSignal.h"
 
 namespace juce
 {
@@ -79,17 +80,13 @@ void EditorMessageThreadPerSecond (benchmark::State& state)
         std::atomic<bool> running { true };
         std::thread audio ([&] {
             juce::Thread::setCurrentThreadName ("bench audio");   // told apart from the message thread in profiles
-            constexpr int block = 512, phaseSamples = 14400;
+            constexpr int block = 512;
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
 
             for (std::int64_t position = 0; running; position += block)
             {
-                const float level = (position / phaseSamples) % 2 == 0 ? 4.0f : 0.1f;
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                        buffer.setSample (ch, i, level * std::sin (0.05f * (float) ((position + i) % 1256637)));
+                TestSupport::fillEditorSignal (buffer, position);
 
                 {
                     const juce::ScopedLock sl (processor.getCallbackLock());

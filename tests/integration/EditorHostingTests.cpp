@@ -4,6 +4,7 @@
 #include "HostProbes.h"
 #include "ModuleFixture.h"
 #include "support/MessageLoop.h"
+#include "support/EditorSignal.h"
 #include "support/Screenshots.h"
 
 #include <atomic>
@@ -56,18 +57,13 @@ public:
 private:
     void run()
     {
-        constexpr int block = 512, phaseSamples = 14400;
+        constexpr int block = 512;
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
 
         for (std::int64_t position = 0; running; position += block)
         {
-            const float level = (position / phaseSamples) % 2 == 0 ? 4.0f : 0.1f;
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (ch, i, level * std::sin (0.05f * (float) ((position + i) % 1256637)));
-
+            TestSupport::fillEditorSignal (buffer, position);
             plugin.processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
