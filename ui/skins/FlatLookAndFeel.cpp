@@ -275,20 +275,7 @@ void FlatLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics&
     juce::TextLayout layout;
     layout.createLayout (text, length);
 
-    juce::AffineTransform t;
-    switch (bar.getOrientation())
-    {
-        case juce::TabbedButtonBar::TabsAtLeft:
-            t = t.rotated (juce::MathConstants<float>::pi * -0.5f).translated (area.getX(), area.getBottom());
-            break;
-        case juce::TabbedButtonBar::TabsAtRight:
-            t = t.rotated (juce::MathConstants<float>::pi * 0.5f).translated (area.getRight(), area.getY());
-            break;
-        case juce::TabbedButtonBar::TabsAtTop:
-        case juce::TabbedButtonBar::TabsAtBottom:
-            t = t.translated (area.getX(), area.getY());
-            break;
-    }
+    auto t = getTabTextTransform (bar, area);
     if (front)
         t = t.translated (0.0f, 1.0f);
 

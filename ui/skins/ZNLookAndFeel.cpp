@@ -333,20 +333,7 @@ void ZNLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphic
     auto font = getTabButtonFont (button, depth);
     font.setUnderline (button.hasKeyboardFocus (false));
 
-    juce::AffineTransform t;
-    switch (bar.getOrientation())
-    {
-        case juce::TabbedButtonBar::TabsAtLeft:
-            t = t.rotated (juce::MathConstants<float>::pi * -0.5f).translated (area.getX(), area.getBottom());
-            break;
-        case juce::TabbedButtonBar::TabsAtRight:
-            t = t.rotated (juce::MathConstants<float>::pi * 0.5f).translated (area.getRight(), area.getY());
-            break;
-        case juce::TabbedButtonBar::TabsAtTop:
-        case juce::TabbedButtonBar::TabsAtBottom:
-            t = t.translated (area.getX(), area.getY());
-            break;
-    }
+    auto t = getTabTextTransform (bar, area);
 
     juce::Colour colour;
     if (button.isFrontTab()
@@ -421,4 +408,20 @@ void ZNLookAndFeel::drawStretchableLayoutResizerBar (juce::Graphics& g, int w, i
 
     drawResizerDots (g, w, h, isVerticalBar, 0.4f, 10.0f, alpha);
 }
+
+juce::AffineTransform ZNLookAndFeel::getTabTextTransform (const juce::TabbedButtonBar& bar, juce::Rectangle<float> area)
+{
+    switch (bar.getOrientation())
+    {
+        case juce::TabbedButtonBar::TabsAtLeft:
+            return juce::AffineTransform::rotation (juce::MathConstants<float>::pi * -0.5f).translated (area.getX(), area.getBottom());
+        case juce::TabbedButtonBar::TabsAtRight:
+            return juce::AffineTransform::rotation (juce::MathConstants<float>::pi * 0.5f).translated (area.getRight(), area.getY());
+        case juce::TabbedButtonBar::TabsAtTop:
+        case juce::TabbedButtonBar::TabsAtBottom:
+            break;
+    }
+    return juce::AffineTransform::translation (area.getX(), area.getY());
+}
+
 } // namespace ZaVoz

@@ -93,6 +93,10 @@ protected:
     static void drawResizerDots (juce::Graphics& g, int w, int h, bool isVerticalBar, float radiusFactor,
                                  float spacing, float alpha);
 
+    /** Where a tab's text is drawn from: text laid out along the tab at the origin is turned to
+        the bar's orientation and moved to the area (rotated a quarter turn on a side bar). */
+    static juce::AffineTransform getTabTextTransform (const juce::TabbedButtonBar& bar, juce::Rectangle<float> area);
+
 private:
     SkinDb skinDb;                         // keeps the skin database alive
     juce::StringArray hiddenFileExtensions; // without the dot; only grows

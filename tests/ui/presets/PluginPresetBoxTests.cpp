@@ -405,45 +405,16 @@ TEST_F (PluginPresetBoxTest, closingTheBoxDuringALoadWaitsForItAndBringsTheOutpu
         juce::WaitableEvent& closing;
     };
 
-    enum class When { stillLoading, loadedButCommandNotDelivered };
-
-    for (const auto when : { When::stillLoading, When::loadedButCommandNotDelivered })
+    for (const auto when : { TestSupport::LoaderClosed::stillLoading, TestSupport::LoaderClosed::loadedButCommandNotDelivered })
     {
+        SCOPED_TRACE (when == TestSupport::LoaderClosed::stillLoading ? "still loading" : "command not delivered");
         auto p = makeProcessor();
         writePreset (*p, folder.getChildFile ("Preset.TestPreset"), 0.9f, 7);
         p->prepare (48000.0, 256);
-        PresetAudioFeeder audio (*p);
 
         juce::WaitableEvent closing;
-        auto box = std::make_unique<ClosingBox> (*p, closing);
-        p->gate.reset();
-        box->selectPreset (indexOf (*box, "Preset.TestPreset"));
-        ASSERT_TRUE (p->restoring.wait (5000));
-        EXPECT_TRUE (audio.sawSilenceWhileRunning.load());
-
-        std::thread opener ([&]
-        {
-            if (when == When::stillLoading)
-                closing.wait (-1);
-            p->gate.signal();
-        });
-
-        if (when == When::loadedButCommandNotDelivered)
-        {
-            opener.join();
-            ASSERT_TRUE (box->waitForThreadToExit (5000));
-            EXPECT_EQ (box->getPendingFadeIns(), 1); // its command 10001 waits in the queue
-        }
-
-        box.reset();
-
-        if (opener.joinable())
-            opener.join();
-
-        EXPECT_EQ (p->productValue.load(), 7);
-        TestSupport::pumpMessages (20); // the orphaned command 10001 finds no box
-        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }, 5000))
-            << (when == When::stillLoading ? "still loading" : "command not delivered");
+        TestSupport::closeLoaderDuringALoad<ClosingBox> (*p, std::make_unique<ClosingBox> (*p, closing), closing,
+            [] (ClosingBox& box) { box.selectPreset (indexOf (box, "Preset.TestPreset")); return true; }, when);
     }
 }
 

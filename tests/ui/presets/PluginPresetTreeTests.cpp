@@ -445,45 +445,16 @@ TEST_F (PluginPresetTreeTest, closingTheTreeDuringALoadWaitsForItAndBringsTheOut
         juce::WaitableEvent& closing;
     };
 
-    enum class When { stillLoading, loadedButCommandNotDelivered };
-
-    for (const auto when : { When::stillLoading, When::loadedButCommandNotDelivered })
+    for (const auto when : { TestSupport::LoaderClosed::stillLoading, TestSupport::LoaderClosed::loadedButCommandNotDelivered })
     {
+        SCOPED_TRACE (when == TestSupport::LoaderClosed::stillLoading ? "still loading" : "command not delivered");
         auto p = makeProcessor();
         const auto preset = writePreset (*p, folder.getChildFile ("Preset.TestPreset"), 0.9f, 7);
         p->prepare (48000.0, 256);
-        PresetAudioFeeder audio (*p);
 
         juce::WaitableEvent closing;
-        auto tree = std::make_unique<ClosingTree> (*p, closing);
-        p->gate.reset();
-        ASSERT_TRUE (tree->loadPreset (preset));
-        ASSERT_TRUE (p->restoring.wait (5000));
-        EXPECT_TRUE (audio.sawSilenceWhileRunning.load());
-
-        std::thread opener ([&]
-        {
-            if (when == When::stillLoading)
-                closing.wait (-1);
-            p->gate.signal();
-        });
-
-        if (when == When::loadedButCommandNotDelivered)
-        {
-            opener.join();
-            ASSERT_TRUE (tree->waitForThreadToExit (5000));
-            EXPECT_EQ (tree->getPendingFadeIns(), 1); // its command 10001 waits in the queue
-        }
-
-        tree.reset();
-
-        if (opener.joinable())
-            opener.join();
-
-        EXPECT_EQ (p->productValue.load(), 7);
-        TestSupport::pumpMessages (20); // the orphaned command 10001 finds no tree
-        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }))
-            << (when == When::stillLoading ? "still loading" : "command not delivered");
+        TestSupport::closeLoaderDuringALoad<ClosingTree> (*p, std::make_unique<ClosingTree> (*p, closing), closing,
+            [&] (ClosingTree& tree) { return tree.loadPreset (preset); }, when);
     }
 }
 

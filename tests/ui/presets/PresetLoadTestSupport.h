@@ -5,7 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 #include <thread>
+
+#include "tests/support/MessageLoop.h"
 
 #include "processor/StateTestProduct.h"
 
@@ -91,4 +96,47 @@ private:
     std::atomic<bool> stop { false };
     std::thread thread;
 };
+
+/** The two moments a preset loader (the preset box or the preset tree) can be closed during a
+    load: while the preset thread still restores, or after it, with the loader's fade-in command
+    not yet delivered. */
+enum class LoaderClosed { stillLoading, loadedButCommandNotDelivered };
+
+/** Starts a load of the preset (which writes productValue 7) in the loader, holds it at the
+    product's gate and closes the loader at the given moment. The close must wait for the load,
+    and the output must come back although no loader is left to deliver the fade-in. The loader's
+    destructor signals closing. Call with the product prepared and audio not yet running. */
+template <typename Loader>
+void closeLoaderDuringALoad (GatedPresetProduct& p, std::unique_ptr<Loader> loader, juce::WaitableEvent& closing,
+                             const std::function<bool (Loader&)>& startLoad, LoaderClosed when)
+{
+    PresetAudioFeeder audio (p);
+    p.gate.reset();
+    ASSERT_TRUE (startLoad (*loader));
+    ASSERT_TRUE (p.restoring.wait (5000));
+    EXPECT_TRUE (audio.sawSilenceWhileRunning.load());
+
+    std::thread opener ([&]
+    {
+        if (when == LoaderClosed::stillLoading)
+            closing.wait (-1);
+        p.gate.signal();
+    });
+
+    if (when == LoaderClosed::loadedButCommandNotDelivered)
+    {
+        opener.join();
+        EXPECT_TRUE (loader->waitForThreadToExit (5000));
+        EXPECT_EQ (loader->getPendingFadeIns(), 1); // its command 10001 waits in the queue
+    }
+
+    loader.reset();
+
+    if (opener.joinable())
+        opener.join();
+
+    EXPECT_EQ (p.productValue.load(), 7);
+    TestSupport::pumpMessages (20); // the orphaned command 10001 finds no loader
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }, 5000));
+}
 } // namespace TestSupport
