@@ -17,6 +17,12 @@ public:
         Fader (ZaVoz::ZNAudioProcessor& processor, int parameterIndex);
     };
 
+    // The settings of that fader, for faders built over a parameter of their own (tests).
+    static constexpr const char* majorTickText = "24 18 12 6 0 -6 -12 -18 -24 -36 -48 -60 -72 -84 -oo";
+    static constexpr double step = 0.1;
+    static ZaVoz::FaderLayout getLayout();
+    static std::unique_ptr<ZaVoz::SkewFunction> createSkew();
+
     static constexpr int labelHeight = 20;
 
     VolumeParameterFader (ZaVoz::ZNAudioProcessor& processor, int parameterIndex);

@@ -7,6 +7,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "ui/editor/VolumeParameterFader.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/Fader.h"
 
@@ -34,11 +35,10 @@ struct FaderLooksProduct
     {
         db->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
         auto scale = std::make_unique<AudioProcessorParameterFaderScale> (
-            parameter, "24 18 12 6 0 -6 -12 -18 -24 -36 -48 -60 -72 -84 -oo", juce::String(),
-            std::make_unique<PartielZoomedSkew> (0.6666666666666666, 0.33147632311977715, 0.6000000238418579, 1.0));
-        scale->step = 0.1;
+            parameter, VolumeParameterFader::majorTickText, juce::String(), VolumeParameterFader::createSkew());
+        scale->step = VolumeParameterFader::step;
         scale->buildTickCache();
-        fader = FaderLayout().withFontHeight (12.0f).createFaderForStyle (std::move (scale));
+        fader = VolumeParameterFader::getLayout().createFaderForStyle (std::move (scale));
         surface.setSize (140, 419);
         fader->setBounds (20, 20, 50, 379);
         surface.addAndMakeVisible (*fader);
