@@ -20,39 +20,9 @@ using TestSupport::StateTestProduct;
 
 namespace
 {
-struct PluginPresetBoxTest : public ::testing::Test
+struct PluginPresetBoxTest : public TestSupport::PresetLoaderTest
 {
-    juce::TemporaryFile temp { "preset-box" };
-    juce::File root = temp.getFile();
-    juce::File folder = root.getChildFile ("Test Presets");
-
-    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
-    void TearDown() override { root.deleteRecursively(); }
-
-    /** A processor with a settings file under root and its preset folder (which holds the empty
-        "Factory Presets/Default.TestPreset"). */
-    std::unique_ptr<GatedPresetProduct> makeProcessor()
-    {
-        auto p = std::make_unique<GatedPresetProduct> (StateTestProduct::Options(), root);
-        p->setPresetFolder (folder, "TestPreset");
-        p->gate.signal();
-        return p;
-    }
-
-    /** Writes the processor's state with the gain and product value given as a preset file. */
-    static juce::File writePreset (StateTestProduct& p, const juce::File& file, float gain, int value)
-    {
-        const float oldGain = p.gain->get();
-        const int oldValue = p.productValue.load();
-        p.gain->setValue (gain);
-        p.productValue = value;
-        const auto block = p.state();
-        p.gain->setValue (oldGain);
-        p.productValue = oldValue;
-        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-        EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
-        return file;
-    }
+    PluginPresetBoxTest() : PresetLoaderTest ("preset-box") {}
 
     static int indexOf (const PluginPresetBox& box, const juce::String& presetName)
     {

@@ -63,25 +63,9 @@ struct PresetTreeAnnouncingProduct : public GatedPresetProduct
     std::atomic<int>* restoresWhenDeleted = nullptr;
 };
 
-struct PluginPresetTreeTest : public ::testing::Test
+struct PluginPresetTreeTest : public TestSupport::PresetLoaderTest
 {
-    juce::TemporaryFile temp { "preset-tree" };
-    juce::File root = temp.getFile();
-    juce::File folder = root.getChildFile ("Test Presets");
-
-    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
-    void TearDown() override { root.deleteRecursively(); }
-
-    /** A processor with a settings file under root and its preset folder (which holds the empty
-        "Factory Presets/Default.TestPreset"). */
-    template <typename Product = GatedPresetProduct>
-    std::unique_ptr<Product> makeProcessor()
-    {
-        auto p = std::make_unique<Product> (TestSupport::StateTestProduct::Options(), root);
-        p->setPresetFolder (folder, "TestPreset");
-        p->gate.signal();
-        return p;
-    }
+    PluginPresetTreeTest() : PresetLoaderTest ("preset-tree") {}
 
     static std::unique_ptr<PluginPresetTree> makeTree (ZNAudioProcessor& p)
     {
@@ -127,20 +111,6 @@ struct PluginPresetTreeTest : public ::testing::Test
             files[f.getRelativePathFrom (root)] = bytes;
         }
         return files;
-    }
-
-    static juce::File writePreset (TestSupport::StateTestProduct& p, const juce::File& file, float gain, int value)
-    {
-        const float oldGain = p.gain->get();
-        const int oldValue = p.productValue.load();
-        p.gain->setValue (gain);
-        p.productValue = value;
-        const auto block = p.state();
-        p.gain->setValue (oldGain);
-        p.productValue = oldValue;
-        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-        EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
-        return file;
     }
 };
 } // namespace

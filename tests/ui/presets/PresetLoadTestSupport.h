@@ -97,6 +97,46 @@ private:
     std::thread thread;
 };
 
+/** A temporary root for the processor's settings file with the preset folder "Test Presets" in
+    it, for the tests of a preset loader (the preset box or the preset tree). */
+struct PresetLoaderTest : public ::testing::Test
+{
+    explicit PresetLoaderTest (const char* tempName) : temp (tempName) {}
+
+    juce::TemporaryFile temp;
+    juce::File root = temp.getFile();
+    juce::File folder = root.getChildFile ("Test Presets");
+
+    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    /** A processor with a settings file under root and its preset folder (which holds the empty
+        "Factory Presets/Default.TestPreset"). */
+    template <typename Product = GatedPresetProduct>
+    std::unique_ptr<Product> makeProcessor()
+    {
+        auto p = std::make_unique<Product> (StateTestProduct::Options(), root);
+        p->setPresetFolder (folder, "TestPreset");
+        p->gate.signal();
+        return p;
+    }
+
+    /** Writes the processor's state with the gain and product value given as a preset file. */
+    static juce::File writePreset (StateTestProduct& p, const juce::File& file, float gain, int value)
+    {
+        const float oldGain = p.gain->get();
+        const int oldValue = p.productValue.load();
+        p.gain->setValue (gain);
+        p.productValue = value;
+        const auto block = p.state();
+        p.gain->setValue (oldGain);
+        p.productValue = oldValue;
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        return file;
+    }
+};
+
 /** The two moments a preset loader (the preset box or the preset tree) can be closed during a
     load: while the preset thread still restores, or after it, with the loader's fade-in command
     not yet delivered. */
