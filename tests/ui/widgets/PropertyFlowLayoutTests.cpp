@@ -61,24 +61,24 @@ void runFlowCase (const FlowCase& flowCase)
     parent.setBounds (flowCase.parent);
 
     juce::OwnedArray<juce::Component> children;
-    for (const auto& spec : flowCase.children)
+    for (const auto& childCase : flowCase.children)
     {
         auto* child = children.add (new juce::Component());
-        child->setBounds (spec.initial);
+        child->setBounds (childCase.initial);
         auto& props = child->getProperties();
         const auto setIf = [&props] (const juce::Identifier& key, const auto& value) {
             if (value.has_value())
                 props.set (key, *value);
         };
-        setIf (PropertyFlowLayout::widthProperty, spec.width);
-        setIf (PropertyFlowLayout::heightProperty, spec.height);
-        setIf (PropertyFlowLayout::borderTopProperty, spec.borderTop);
-        setIf (PropertyFlowLayout::borderLeftProperty, spec.borderLeft);
-        setIf (PropertyFlowLayout::borderBottomProperty, spec.borderBottom);
-        setIf (PropertyFlowLayout::borderRightProperty, spec.borderRight);
-        setIf (PropertyFlowLayout::shrinkableProperty, spec.shrinkable);
+        setIf (PropertyFlowLayout::widthProperty, childCase.width);
+        setIf (PropertyFlowLayout::heightProperty, childCase.height);
+        setIf (PropertyFlowLayout::borderTopProperty, childCase.borderTop);
+        setIf (PropertyFlowLayout::borderLeftProperty, childCase.borderLeft);
+        setIf (PropertyFlowLayout::borderBottomProperty, childCase.borderBottom);
+        setIf (PropertyFlowLayout::borderRightProperty, childCase.borderRight);
+        setIf (PropertyFlowLayout::shrinkableProperty, childCase.shrinkable);
         parent.addChildComponent (child);
-        child->setVisible (spec.visible);
+        child->setVisible (childCase.visible);
     }
 
     auto layout = flowCase.layout;
