@@ -1,5 +1,7 @@
 #include "ui/presets/PluginPresetBox.h"
 
+#include "impulses/RegularFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -13,15 +15,6 @@ const juce::String presetBoxFactoryFolderName ("Factory Presets");
 std::filesystem::path presetBoxNativePath (const juce::File& file)
 {
     return std::filesystem::u8path (file.getFullPathName().toStdString());
-}
-
-/** Only regular files (or links to them) are presets: a folder scan also meets pipes, sockets
-    and devices, which a load must never open. */
-bool presetBoxIsRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status (presetBoxNativePath (file), error);
-    return ! error && std::filesystem::is_regular_file (status);
 }
 
 /** The file's folder relative to the preset folder; empty for the preset folder itself. */
@@ -167,7 +160,8 @@ void PluginPresetBox::rescanPresetFolder()
 
     auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
                                         processor.getPresetFilePattern(), juce::File::FollowSymlinks::noCycles);
-    files.removeIf ([] (const juce::File& f) { return ! presetBoxIsRegularFile (f); });
+    // A folder scan also meets pipes, sockets and devices, which a load must never open.
+    files.removeIf ([] (const juce::File& f) { return ! isRegularFile (f); });
 
     std::sort (files.begin(), files.end(),
                [&folder] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b, folder) < 0; });
