@@ -10,8 +10,6 @@ namespace ZaVoz
 {
 namespace
 {
-const juce::String presetBoxFactoryFolderName ("Factory Presets");
-
 std::filesystem::path presetBoxNativePath (const juce::File& file)
 {
     return std::filesystem::u8path (file.getFullPathName().toStdString());
@@ -102,8 +100,9 @@ int PluginPresetBox::comparePresetFiles (const juce::File& a, const juce::File& 
     if (snapshotA != snapshotB)
         return snapshotA ? 1 : -1;
 
-    const bool factoryA = presetBoxIsInFolderNamed (a, presetBoxFactoryFolderName);
-    const bool factoryB = presetBoxIsInFolderNamed (b, presetBoxFactoryFolderName);
+    const auto factoryFolderName = ZNAudioProcessor::factoryPresetFolderName();
+    const bool factoryA = presetBoxIsInFolderNamed (a, factoryFolderName);
+    const bool factoryB = presetBoxIsInFolderNamed (b, factoryFolderName);
 
     if (factoryA != factoryB)
         return factoryA ? 1 : -1;
@@ -293,7 +292,7 @@ juce::File PluginPresetBox::getPresetFile (int index) const
 
 bool PluginPresetBox::isFactoryPreset (int index) const
 {
-    return getPresetGroupName (index) == presetBoxFactoryFolderName;
+    return getPresetGroupName (index) == ZNAudioProcessor::factoryPresetFolderName();
 }
 
 juce::String PluginPresetBox::getActivePresetName() const
@@ -318,7 +317,7 @@ void PluginPresetBox::setActivePresetModified (bool modified)
 
 bool PluginPresetBox::isNameAllowed (const juce::String& name) const
 {
-    return name != presetBoxFactoryFolderName;
+    return name != ZNAudioProcessor::factoryPresetFolderName();
 }
 
 juce::String PluginPresetBox::getPresetGroupName (int index) const
