@@ -254,6 +254,18 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
     return {};
 }
 
+juce::File PluginPresetBox::writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
+                                                   const juce::File& folder, const juce::String& stem,
+                                                   const juce::String& extension)
+{
+    // A state written while a load restores could mix the old state with the new one.
+    loader.waitForThreadToExit (-1);
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return writeNewPresetFile (folder, stem, extension, block);
+}
+
 juce::File PluginPresetBox::getFileToReveal() const
 {
     return getFileToReveal (processor.getPresetFolder());
@@ -413,17 +425,7 @@ bool PluginPresetBox::savePreset (const juce::String& name, const juce::String& 
     if (makePresetFileTarget (folder, stem, extension) == juce::File())
         return false;
 
-    // A state written while a load restores could mix the old state with the new one.
-    waitForThreadToExit (-1);
-
-    juce::MemoryBlock block;
-
-    if (processor.usesValueTreeState())
-        processor.writeState (block);
-    else
-        processor.getLegacyState (block);
-
-    const auto written = writeNewPresetFile (folder, stem, extension, block);
+    const auto written = writeStateAsNewPreset (processor, *this, folder, stem, extension);
     rescanPresetFolder();
     return written != juce::File();
 }

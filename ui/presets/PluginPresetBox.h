@@ -74,6 +74,13 @@ public:
     static juce::File writeNewPresetFile (const juce::File& folder, const juce::String& stem,
                                           const juce::String& extension, const juce::MemoryBlock& bytes);
 
+    /** Waits for a load running on loader to end (so that the state saved is never half
+        restored), then writes the processor's state block (what the host gets) as a new preset
+        with writeNewPresetFile. The written file, or an empty one. */
+    static juce::File writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
+                                             const juce::File& folder, const juce::String& stem,
+                                             const juce::String& extension);
+
     /** "\" -> "__backslash__", then "/" -> "__slash__", so that a name is one file name. */
     static juce::String escapePresetName (const juce::String& name);
 

@@ -121,17 +121,7 @@ juce::File PluginPresetTree::addPreset (const juce::String& typedName)
     if (PluginPresetBox::makePresetFileTarget (folder, stem, presetFileExtension) == juce::File())
         return {};
 
-    // A state written while a load restores could mix the old state with the new one.
-    waitForThreadToExit (-1);
-
-    juce::MemoryBlock block;
-
-    if (p->usesValueTreeState())
-        p->writeState (block);
-    else
-        p->getLegacyState (block);
-
-    const auto written = PluginPresetBox::writeNewPresetFile (folder, stem, presetFileExtension, block);
+    const auto written = PluginPresetBox::writeStateAsNewPreset (*p, *this, folder, stem, presetFileExtension);
     fileTree.refreshKeepingOpenness();
     return written;
 }
