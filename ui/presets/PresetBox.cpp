@@ -8,7 +8,7 @@ namespace ZaVoz
 PresetBox::Item::Item (PresetBox& o, int i) : owner (o), index (i)
 {
     addChildComponent (deleteButton);
-    deleteButton.setVisible (owner.showManagementButtons && ! owner.isFactoryPreset (index));
+    deleteButton.setVisible (owner.showsDeleteButton (index));
     deleteButton.addListener (this);
 }
 
@@ -167,21 +167,12 @@ void PresetBox::stepPreset (bool forward)
     if (getActivePresetName().isEmpty())
         selectPreset (0);
 
-    const auto active = getActivePresetName();
-    const int count = getNumPresets();
-    int current = -1;
-
-    for (int i = 0; i < count; ++i)
-    {
-        if (getPresetName (i) == active)
-        {
-            current = i;
-            break;
-        }
-    }
+    const int current = indexOfPresetNamed (getActivePresetName());
 
     if (current < 0)
         return;
+
+    const int count = getNumPresets();
 
     selectPreset (forward ? (current + 1) % count : (current == 0 ? count - 1 : current - 1));
 }
@@ -207,13 +198,17 @@ bool PresetBox::presetNameExists (const juce::String& name, const juce::String& 
 
 juce::String PresetBox::getActivePresetDisplayName() const
 {
-    const auto active = getActivePresetName();
+    const int index = indexOfPresetNamed (getActivePresetName());
+    return index < 0 ? juce::String() : getDisplayName (getPresetFileName (index));
+}
 
+int PresetBox::indexOfPresetNamed (const juce::String& presetName) const
+{
     for (int i = 0; i < getNumPresets(); ++i)
-        if (getPresetName (i) == active)
-            return getDisplayName (getPresetFileName (i));
+        if (getPresetName (i) == presetName)
+            return i;
 
-    return {};
+    return -1;
 }
 
 void PresetBox::rebuildItems()
@@ -361,12 +356,17 @@ void PresetBox::timerCallback()
     showModifiedMark = true;
 }
 
+bool PresetBox::showsDeleteButton (int index) const
+{
+    return showManagementButtons && ! isFactoryPreset (index);
+}
+
 void PresetBox::setShowManagementButtons (bool show)
 {
     showManagementButtons = show;
 
     for (auto* item : items)
-        item->getDeleteButton().setVisible (show && ! isFactoryPreset (item->getIndex()));
+        item->getDeleteButton().setVisible (showsDeleteButton (item->getIndex()));
 
     resized();
 }
@@ -379,14 +379,8 @@ void PresetBox::showDeleteMenu (juce::PopupMenu menu, juce::Component& target, s
 
 void PresetBox::deletePresetNamed (const juce::String& presetName)
 {
-    for (int i = 0; i < getNumPresets(); ++i)
-    {
-        if (getPresetName (i) == presetName)
-        {
-            deletePreset (i);
-            break;
-        }
-    }
+    if (const int index = indexOfPresetNamed (presetName); index >= 0)
+        deletePreset (index);
 
     triggerAsyncUpdate();
 }

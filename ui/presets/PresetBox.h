@@ -207,6 +207,12 @@ protected:
     virtual void showDeleteMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> callback);
 
 private:
+    /** The first listed preset carrying this name, or -1. */
+    int indexOfPresetNamed (const juce::String& presetName) const;
+
+    /** An item's delete button shows with the management buttons, never for a factory preset. */
+    bool showsDeleteButton (int index) const;
+
     /** The delete menu's result: deletes the preset that carried this name when the menu opened,
         wherever a rescan has moved it since; nothing when it is gone. */
     void deletePresetNamed (const juce::String& presetName);
