@@ -179,13 +179,16 @@ void PresetBox::stepPreset (bool forward)
 
 bool PresetBox::presetNameExists (const juce::String& name, const juce::String& group) const
 {
+    const int count = getNumPresets();
+
+    // Reserved names clash only with a list that holds something.
+    if (count > 0 && (name == getSnapshotsGroupName() || ! isNameAllowed (name)))
+        return true;
+
     const auto wanted = name.trim().toLowerCase();
 
-    for (int i = 0; i < getNumPresets(); ++i)
+    for (int i = 0; i < count; ++i)
     {
-        if (name == getSnapshotsGroupName() || ! isNameAllowed (name))
-            return true;
-
         if (getPresetGroupName (i) != group)
             continue;
 
