@@ -6,14 +6,6 @@
 
 namespace ZaVoz
 {
-namespace
-{
-// The naming dialogs' frame around the one-line name field, as the input box of the dialog
-// containers has it.
-constexpr int presetTreeFieldWidth = 240, presetTreeFieldHeight = 25;
-constexpr int presetTreePadding = 10, presetTreeMargin = 20, presetTreeTitleHeight = 20;
-} // namespace
-
 //==================================================================================================
 PluginPresetTree::ProcessorWatch::ProcessorWatch (PluginPresetTree& o, ZNAudioProcessor& p)
     : DeletionChecker (&p), owner (o)
@@ -40,9 +32,10 @@ PluginPresetTree::PluginPresetTree (ZNAudioProcessor& p, std::unique_ptr<FileTre
       deleteButton ("Delete"),
       menuButton ("..."),
       fileTree (p.getPresetFilePattern(), std::move (rootProvider)),
-      nameBox (new juce::TextEditor(), juce::BorderSize<int> (presetTreePadding),
-               juce::BorderSize<int> (presetTreeMargin), SkinColourReference ("test", juce::Colour (dialogArgb)),
-               20.0f, "Name:", (float) presetTreeTitleHeight, juce::Justification::centred),
+      nameBox (new juce::TextEditor(), juce::BorderSize<int> (NonModalInputBox::padding),
+               juce::BorderSize<int> (NonModalInputBox::margin),
+               SkinColourReference ("test", juce::Colour (NonModalInputBox::backgroundArgb)), 20.0f, "Name:",
+               (float) NonModalInputBox::titleHeight, juce::Justification::centred),
       selfReference (this)
 {
     for (auto* button : { &addPresetButton, &deleteButton, &menuButton })
@@ -54,8 +47,10 @@ PluginPresetTree::PluginPresetTree (ZNAudioProcessor& p, std::unique_ptr<FileTre
     fileTree.addListener (this);
     addAndMakeVisible (fileTree);
 
-    nameBox.setSize (presetTreeFieldWidth + 2 * (presetTreePadding + presetTreeMargin),
-                     presetTreeFieldHeight + presetTreeTitleHeight + 2 * (presetTreePadding + presetTreeMargin));
+    // The naming dialogs' frame and colour are those of the ready-made input box.
+    constexpr int frame = 2 * (NonModalInputBox::padding + NonModalInputBox::margin);
+    nameBox.setSize (NonModalInputBox::fieldWidth + frame,
+                     NonModalInputBox::fieldHeight + NonModalInputBox::titleHeight + frame);
     nameBox.getContent().addListener (this);
 
     addChildComponent (waitComponent);
@@ -259,8 +254,8 @@ void PluginPresetTree::showNamingDialog (const juce::String& title, int confirmC
     field.clear(); // text and undo history
 
     dialogHolder.createButtonDialog (&nameBox, this, ButtonDefinition (title, confirmCommand),
-                                     ButtonDefinition ("Cancel", namingCancelled), juce::Colour (dialogArgb), title,
-                                     this, true);
+                                     ButtonDefinition ("Cancel", namingCancelled),
+                                     juce::Colour (NonModalInputBox::backgroundArgb), title, this, true);
     field.grabKeyboardFocus();
 }
 

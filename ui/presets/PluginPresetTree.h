@@ -49,7 +49,6 @@ public:
 
     static constexpr float fadeOutSeconds = 0.1f; // before a load, on the message thread
     static constexpr float fadeInSeconds = 0.3f;  // after it, on command 10001
-    static constexpr juce::uint32 dialogArgb = 0xffd3d3d3; // naming dialogs: light grey
 
     /** Shows the processor's preset folder (also offered in the roots box as "Presets"), listing
         its preset files and every folder. Without a root provider the machine's roots are
