@@ -86,9 +86,7 @@ PluginPresetBox::PluginPresetBox (ZNAudioProcessor& p)
 PluginPresetBox::~PluginPresetBox()
 {
     waitForThreadToExit (-1);
-
-    if (pendingFadeIns > 0)
-        processor.addFadeLevelJob (0.0f, fadeInSeconds, 1.0f);
+    PresetLoadSteps::queueOwedFadeIn (&processor, pendingFadeIns);
 }
 
 //==================================================================================================
@@ -346,44 +344,22 @@ bool PluginPresetBox::loadPreset (int index)
     if (isThreadRunning() || ! juce::isPositiveAndBelow (index, presetFiles.size()))
         return false;
 
-    const auto file = presetFiles[index];
-
-    if (file.getFileName() == "Default." + processor.getPresetFileExtension() && file.getSize() == 0)
-    {
-        processor.restoreDefaultState();
-        return true;
-    }
-
-    waitComponent.show();
-
-    if (processor.fadesOnPresetLoad())
-    {
-        processor.fadeOutAndWait (fadeOutSeconds);
-        ++pendingFadeIns;
-    }
-
-    pendingPresetPath.set (file.getFullPathName());
-    startThread();
+    PresetLoadSteps::startLoad (processor, presetFiles[index], processor.getPresetFileExtension(), waitComponent,
+                                pendingPresetPath, pendingFadeIns, *this);
     return true;
 }
 
 void PluginPresetBox::run()
 {
-    // Off the message thread: no component is touched here; the results go back as messages.
-    processor.loadPresetFile (juce::File (pendingPresetPath.get()));
-    postCommandMessage (presetLoadedCommand);
-    waitComponent.triggerAsyncUpdate();
+    PresetLoadSteps::runLoad (processor, pendingPresetPath, *this, waitComponent);
 }
 
 void PluginPresetBox::handleCommandMessage (int commandId)
 {
     PresetBox::handleCommandMessage (commandId);
 
-    if (commandId == presetLoadedCommand && pendingFadeIns > 0)
-    {
-        --pendingFadeIns;
-        processor.fadeInAndWait (fadeInSeconds);
-    }
+    if (commandId == presetLoadedCommand)
+        PresetLoadSteps::fadeInAfterLoad (&processor, pendingFadeIns);
 }
 
 void PluginPresetBox::deletePreset (int index)

@@ -3,6 +3,7 @@
 #include "processor/Settings.h"
 #include "processor/ZNAudioProcessor.h"
 #include "ui/presets/PresetBox.h"
+#include "ui/presets/PresetLoadSteps.h"
 #include "ui/presets/WaitComponent.h"
 
 namespace ZaVoz
@@ -24,10 +25,7 @@ class PluginPresetBox : public PresetBox,
 {
 public:
     /** Posted by the "Preset setter" thread when a load has ended. */
-    static constexpr int presetLoadedCommand = 10001;
-
-    static constexpr float fadeOutSeconds = 0.1f; // before a load, on the message thread
-    static constexpr float fadeInSeconds = 0.3f;  // after it, on command 10001
+    static constexpr int presetLoadedCommand = PresetLoadSteps::loadedCommand;
 
     /** An empty type name (the add button reads "add  Preset"), the thread not started, the wait
         overlay as a hidden child over the whole box, then the first rescan. */

@@ -73,10 +73,7 @@ PluginPresetTree::~PluginPresetTree()
 
     fileTree.removeListener (this);
     nameBox.getContent().removeListener (this);
-
-    if (pendingFadeIns > 0)
-        if (auto* p = getProcessor())
-            p->addFadeLevelJob (0.0f, fadeInSeconds, 1.0f);
+    PresetLoadSteps::queueOwedFadeIn (getProcessor(), pendingFadeIns);
 }
 
 ZNAudioProcessor* PluginPresetTree::getProcessor() const noexcept
@@ -148,32 +145,15 @@ bool PluginPresetTree::loadPreset (const juce::File& file)
     if (p == nullptr || isThreadRunning() || ! isRegularFile (file))
         return false;
 
-    if (file.getFileName() == "Default." + presetFileExtension && file.getSize() == 0)
-    {
-        p->restoreDefaultState();
-        return true;
-    }
-
-    waitComponent.show();
-
-    if (p->fadesOnPresetLoad())
-    {
-        p->fadeOutAndWait (fadeOutSeconds);
-        ++pendingFadeIns;
-    }
-
-    pendingPresetPath.set (file.getFullPathName());
-    startThread();
+    PresetLoadSteps::startLoad (*p, file, presetFileExtension, waitComponent, pendingPresetPath, pendingFadeIns,
+                                *this);
     return true;
 }
 
 void PluginPresetTree::run()
 {
-    // Off the message thread: no component is touched here; the results go back as messages. The
-    // processor lives: a load starts only while it does, and its going waits for the load.
-    processor.loadPresetFile (juce::File (pendingPresetPath.get()));
-    postCommandMessage (presetLoadedCommand);
-    waitComponent.triggerAsyncUpdate();
+    // The processor lives: a load starts only while it does, and its going waits for the load.
+    PresetLoadSteps::runLoad (processor, pendingPresetPath, *this, waitComponent);
 }
 
 void PluginPresetTree::fileClicked (const juce::File& file, const juce::MouseEvent&)
@@ -316,13 +296,7 @@ void PluginPresetTree::handleCommandMessage (int commandId)
             break;
 
         case presetLoadedCommand:
-            if (pendingFadeIns > 0)
-            {
-                --pendingFadeIns;
-
-                if (auto* p = getProcessor())
-                    p->fadeInAndWait (fadeInSeconds);
-            }
+            PresetLoadSteps::fadeInAfterLoad (getProcessor(), pendingFadeIns);
             break;
 
         default:

@@ -4,6 +4,7 @@
 #include "processor/DeletionWatchers.h"
 #include "processor/Settings.h"
 #include "processor/ZNAudioProcessor.h"
+#include "ui/presets/PresetLoadSteps.h"
 #include "ui/presets/WaitComponent.h"
 #include "ui/skins/SkinColourReference.h"
 #include "ui/widgets/DialogContainers.h"
@@ -41,14 +42,11 @@ public:
     static constexpr int presetNameEntered = 1;
     static constexpr int folderNameEntered = 2;
     static constexpr int namingCancelled = 3;
-    static constexpr int presetLoadedCommand = 10001;
+    static constexpr int presetLoadedCommand = PresetLoadSteps::loadedCommand;
 
     // Items of the menu button's menu.
     static constexpr int addFolderMenuId = 10;
     static constexpr int manageFoldersMenuId = 20;
-
-    static constexpr float fadeOutSeconds = 0.1f; // before a load, on the message thread
-    static constexpr float fadeInSeconds = 0.3f;  // after it, on command 10001
 
     /** Shows the processor's preset folder (also offered in the roots box as "Presets"), listing
         its preset files and every folder. Without a root provider the machine's roots are
