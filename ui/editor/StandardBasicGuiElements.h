@@ -10,6 +10,7 @@
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/widgets/ComponentSwitcher.h"
 #include "ui/widgets/MessageBoxes.h"
+#include "ui/widgets/OneShotTimer.h"
 #include "ui/widgets/ScopedListeners.h"
 
 namespace ZaVoz
@@ -98,22 +99,6 @@ public:
     }
 
 private:
-    /** A one-shot member timer: it dies with the frame, so nothing fires after it. */
-    class OneShotTimer : public juce::Timer
-    {
-    public:
-        explicit OneShotTimer (std::function<void()> f) : action (std::move (f)) {}
-        ~OneShotTimer() override { stopTimer(); }
-        void timerCallback() override
-        {
-            stopTimer();
-            action();
-        }
-
-    private:
-        std::function<void()> action;
-    };
-
     ComponentSwitcher switcher;              // destroyed last: every page still refers to it
     ScopedChangeListener changeCallbacks;    // the processor's notice lists
     ZNAudioProcessor& processor;

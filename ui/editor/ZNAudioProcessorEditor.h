@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ui/widgets/DialogContainers.h"
+#include "ui/widgets/OneShotTimer.h"
 
 namespace ZaVoz
 {
@@ -81,26 +82,9 @@ private:
         proper shutdown, then clear the mark and save at once. */
     void runOpenGLStartupGuard();
 
-    /** Runs its action once, betaNoticeDelayMs after it was started. As a member it dies with
-        the editor, so nothing is left pending once the editor is closed. */
-    class BetaNoticeTimer : public juce::Timer
-    {
-    public:
-        explicit BetaNoticeTimer (ZNAudioProcessorEditor& e) : editor (e) {}
-        ~BetaNoticeTimer() override { stopTimer(); }
-        void timerCallback() override
-        {
-            stopTimer();
-            editor.postBetaNotice();
-        }
-
-    private:
-        ZNAudioProcessorEditor& editor;
-    };
-
     ZNAudioProcessor* const znProcessor;                    // not owned; null for a foreign processor
     NonModalDialogContainer<juce::Component> dialogHolder;  // the editor's modeless dialog
-    BetaNoticeTimer betaNoticeTimer { *this };              // one shot, started at construction
+    OneShotTimer betaNoticeTimer { [this] { postBetaNotice(); } }; // started at construction; dies with the editor
 
     JUCE_DECLARE_NON_COPYABLE (ZNAudioProcessorEditor)
 };

@@ -39,8 +39,7 @@ SkinnerComponent::SkinnerComponent (const SkinDescriptor& skinDescriptor)
     // An id no skin registers: the editor keeps its own neutral grey while the skin it edits
     // changes, and its text stays readable whatever the user does to the skin.
     : CategoryArrangerComponent (makeCategories (skinDescriptor), SkinColourIds::Plugin_Selector_Tabulator_Background),
-      descriptor (skinDescriptor),
-      background (SkinColourIds::Plugin_Selector_Tabulator_Background)
+      descriptor (skinDescriptor)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -197,7 +196,7 @@ void SkinnerComponent::refreshPresetList()
 
 juce::Colour SkinnerComponent::getTextColour() const
 {
-    return contrastingTextColour (background.getColour());
+    return contrastingTextColour (getArrangerColour());
 }
 
 //==================================================================================================

@@ -98,7 +98,6 @@ private:
     juce::OwnedArray<juce::TextButton> buttons;         // in ButtonIndex order
     NonModalInputBox inputBox;                          // asks for a new preset's name
     ZNLookAndFeel lookAndFeel;                          // the editor's own plain look
-    SkinColourReference background;                     // the arranger's colour, for text on it
 
     JUCE_DECLARE_NON_COPYABLE (SkinnerComponent)
 };

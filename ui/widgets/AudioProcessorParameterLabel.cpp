@@ -181,13 +181,6 @@ void AudioProcessorParameterLabel::valueMenuItemChosen (int result)
     if (quantized == nullptr || result <= 0)
         return;
 
-    const int n = quantized->getValueNames().size();
-    float value = 1.0f;
-    if (result == 1)
-        value = 0.0f;
-    else if (result < n)
-        value = juce::jlimit (0.0f, 1.0f, ((float) (result - 1) + 0.5f) / (float) n);
-
-    writeInTimedGesture (value);
+    writeInTimedGesture (quantized->getValueForIndex (result - 1));   // menu ids are index + 1
 }
 } // namespace ZaVoz

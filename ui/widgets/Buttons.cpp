@@ -41,18 +41,9 @@ juce::Font getTextFont (const juce::Button& button, bool bold)
     return bold ? juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold)
                 : juce::Font (height);
 }
-} // namespace ButtonLook
 
-namespace
-{
-std::unique_ptr<juce::Drawable> parseButtonSymbol (const void* data, size_t size)
-{
-    return juce::Drawable::createFromImageData (data, size);
-}
-
-/** Makes the coloured copy anew when the wanted colour differs from the copy's. */
-void updateButtonSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawable>& copy,
-                             juce::Colour& copyColour, juce::Colour wanted)
+void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawable>& copy, juce::Colour& copyColour,
+                       juce::Colour wanted)
 {
     if (symbol == nullptr || (copy != nullptr && wanted == copyColour))
         return;
@@ -60,6 +51,14 @@ void updateButtonSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce:
     copy = symbol->createCopy();
     copy->replaceColour (juce::Colours::black, wanted);
     copyColour = wanted;
+}
+} // namespace ButtonLook
+
+namespace
+{
+std::unique_ptr<juce::Drawable> parseButtonSymbol (const void* data, size_t size)
+{
+    return juce::Drawable::createFromImageData (data, size);
 }
 } // namespace
 
@@ -78,7 +77,7 @@ void SVGButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
 {
     ButtonLook::drawBackground (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    updateButtonSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
+    ButtonLook::updateSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
     if (colouredSymbol == nullptr)
         return;
 
@@ -151,7 +150,7 @@ void AnalyzerButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
 {
     ButtonLook::drawBackground (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    updateButtonSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
+    ButtonLook::updateSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
     if (colouredSymbol == nullptr)
         return;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ZaVoz
@@ -25,6 +27,11 @@ inline juce::Colour getForegroundColour (const juce::Button& button) { return ge
 
 /** The plain (or bold) text font of the family: 0.8 x the button height. */
 juce::Font getTextFont (const juce::Button& button, bool bold = false);
+
+/** Remakes copy from symbol (drawn in black) with black replaced by wanted, unless copy already
+    exists in that colour; copyColour follows. Nothing happens without a symbol. */
+void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawable>& copy, juce::Colour& copyColour,
+                       juce::Colour wanted);
 } // namespace ButtonLook
 
 //==================================================================================================

@@ -105,6 +105,8 @@ public:
     juce::Viewport& getViewport() noexcept { return viewport; }
     const juce::Array<int>& getSelectedCategories() const noexcept { return selectedCategories; }
     int getNumItems() const noexcept { return items.size(); }
+    /** The colour of the tabs and the area below (the skin's colour of the arranger's colour id). */
+    juce::Colour getArrangerColour() const noexcept { return colour.getColour(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 #include "ui/widgets/ComponentContainer.h"
 
@@ -133,11 +132,7 @@ public:
         parent as a child; with neither, it is made and sized but shown nowhere. */
     void createButtonDialog (juce::Component* content, juce::Component* commandTarget, const ButtonDefinition& left,
                              const ButtonDefinition& right, juce::Colour background, const juce::String& title,
-                             juce::Component* parent, bool asDesktopWindow)
-    {
-        static_assert (std::is_same_v<T, juce::Component>, "button dialogs are made for juce::Component holders");
-        juce::ignoreUnused (content, commandTarget, left, right, background, title, parent, asDesktopWindow);
-    }
+                             juce::Component* parent, bool asDesktopWindow);
 
     /** The current dialog, or null before the first one. */
     T* getDialog() const noexcept { return dialog.get(); }

@@ -1,6 +1,7 @@
 #include "ui/widgets/ParameterLink.h"
 
 #include "processor/ZNAudioProcessor.h"
+#include "ui/widgets/Buttons.h"
 
 namespace ZaVoz
 {
@@ -149,13 +150,7 @@ void AudioProcessorParameterLinkSwitchButton::paint (juce::Graphics& g)
     if (link.getMode() == ParameterLink::noLink)
         drawing = drawing.withAlpha (0.4f);
 
-    if (colouredIcon == nullptr || drawing != lastColour)
-    {
-        colouredIcon = icon->createCopy();
-        colouredIcon->replaceColour (juce::Colours::black, drawing);
-        lastColour = drawing;
-    }
-
+    ButtonLook::updateSymbolCopy (icon.get(), colouredIcon, lastColour, drawing);
     colouredIcon->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 

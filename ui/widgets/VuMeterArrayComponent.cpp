@@ -20,7 +20,6 @@ constexpr int vuArrayMaximaHeight = 52;      // read-out space above the meters 
 constexpr int vuArrayMenuRangeBase = 500000; // menu ids 500000 + k: range -k .. +12 dB
 constexpr int vuArrayMenuSquare = 501000;
 constexpr int vuArrayMenuSine = 501001;
-constexpr float vuArraySilenceDb = -100000000000.0f;   // what a level of 0 shows as
 
 void vuArraySetUpLabel (juce::Label& label, const juce::String& text, float fontHeight, juce::BorderSize<int> border,
                         juce::Justification justification)
@@ -96,7 +95,7 @@ void VuMeterArrayComponent::updateFromSource (VuMeterSource& source)
         return;
 
     const auto maxPeak = source.getMaxPeak();
-    const auto peakDb = maxPeak == 0.0f ? vuArraySilenceDb : (float) (20.0 * std::log10 ((double) maxPeak));
+    const auto peakDb = (float) gainToDecibels ((double) maxPeak);
     const auto rmsDb = 10.0f * std::log10 (source.getMaxMeanSquare()) + (sineWeighted ? 3.0f : 0.0f);
 
     auto readout = [this] (float db) { return db > rangeFrom ? juce::String (db, 2) : juce::String ("-oo"); };
