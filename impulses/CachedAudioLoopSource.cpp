@@ -167,29 +167,42 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
 
             addPiece (out, fade, pre, k);
 
-            for (int c = 0; c < out.getNumChannels(); ++c)
+            if (! useEqualPower)
             {
-                if (! useEqualPower)
-                {
+                for (int c = 0; c < out.getNumChannels(); ++c)
                     out.applyGainRamp (c, fade, k, (float) x0, (float) x1);
-                    continue;
-                }
-
+            }
+            else
+            {
+                // The gains depend only on the block: work them out once for all channels.
                 for (int b = 0; b < ramp.blockCount; ++b)
-                    out.applyGainRamp (c, fade + b * CrossfadeRamp::blockSize, ramp.getBlockSize (b),
-                                       (float) equalPowerWeight (ramp.getBlockStartValue (b)),
-                                       (float) equalPowerWeight (ramp.getBlockEndValue (b)));
+                {
+                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
+                    const auto blockLength = ramp.getBlockSize (b);
+                    const auto gainStart = (float) equalPowerWeight (ramp.getBlockStartValue (b));
+                    const auto gainEnd = (float) equalPowerWeight (ramp.getBlockEndValue (b));
+
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
+                }
             }
 
             // + loopEnd: loopEnd x (1 - w) + preLoop x w
             addPiece (out, fade, from + skip, k);
 
             if (useEqualPower)
-                for (int c = 0; c < out.getNumChannels(); ++c)
-                    for (int b = 0; b < ramp.blockCount; ++b)
-                        out.applyGainRamp (c, fade + b * CrossfadeRamp::blockSize, ramp.getBlockSize (b),
-                                           (float) equalPowerCorrection (ramp.getBlockStartValue (b)),
-                                           (float) equalPowerCorrection (ramp.getBlockEndValue (b)));
+            {
+                for (int b = 0; b < ramp.blockCount; ++b)
+                {
+                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
+                    const auto blockLength = ramp.getBlockSize (b);
+                    const auto gainStart = (float) equalPowerCorrection (ramp.getBlockStartValue (b));
+                    const auto gainEnd = (float) equalPowerCorrection (ramp.getBlockEndValue (b));
+
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
+                }
+            }
             return;
         }
     }
