@@ -117,20 +117,12 @@ void CachedAudioLoopSource::updateLoopPoints()
     loopEnd.store (sampleForRatio (loopEndRatio));
 }
 
-void CachedAudioLoopSource::copyPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept
+void CachedAudioLoopSource::readPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count, bool copy) noexcept
 {
     const int channels = numChannels.load();
 
     for (int c = 0; c < out.getNumChannels(); ++c)
-        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, true, CachedAudioLocking::tryOnly);
-}
-
-void CachedAudioLoopSource::addPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept
-{
-    const int channels = numChannels.load();
-
-    for (int c = 0; c < out.getNumChannels(); ++c)
-        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, false, CachedAudioLocking::tryOnly);
+        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, copy, CachedAudioLocking::tryOnly);
 }
 
 void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count,
@@ -159,13 +151,13 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
         {
             const CrossfadeRamp ramp (k, x0, x1);
 
-            copyPiece (out, destStart, from, count);
+            readPiece (out, destStart, from, count, true);
 
             // fade range: -loopEnd, then preLoop - loopEnd, then w x (preLoop - loopEnd)
             for (int c = 0; c < out.getNumChannels(); ++c)
                 out.applyGain (c, fade, k, -1.0f);
 
-            addPiece (out, fade, pre, k);
+            readPiece (out, fade, pre, k, false);
 
             if (! useEqualPower)
             {
@@ -188,7 +180,7 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
             }
 
             // + loopEnd: loopEnd x (1 - w) + preLoop x w
-            addPiece (out, fade, from + skip, k);
+            readPiece (out, fade, from + skip, k, false);
 
             if (useEqualPower)
             {
@@ -207,7 +199,7 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
         }
     }
 
-    copyPiece (out, destStart, from, count);
+    readPiece (out, destStart, from, count, true);
 }
 
 void CachedAudioLoopSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
@@ -266,7 +258,7 @@ void CachedAudioLoopSource::getNextAudioBlock (const juce::AudioSourceChannelInf
             if (loop && fadeSamples > 0)
                 renderPiece (out, blockStart + done, pos, piece, start, end, fadeSamples, useEqualPower);
             else
-                copyPiece (out, blockStart + done, pos, piece);
+                readPiece (out, blockStart + done, pos, piece, true);
         }
 
         pos += piece;
