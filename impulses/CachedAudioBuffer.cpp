@@ -433,8 +433,7 @@ CachedAudioBuffer::~CachedAudioBuffer()
 
     const juce::ScopedLock sl (lock);
 
-    while (! parts.isEmpty())
-        parts.removeLast();
+    parts.clear();   // deletes the parts last-first, each taken out of the array before it goes
 }
 
 bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juce::AudioBuffer<float>& destination,
