@@ -106,16 +106,11 @@ target_include_directories(zep2 INTERFACE $<TARGET_PROPERTY:zep2,INCLUDE_DIRECTO
 set_target_properties(zep2_VST PROPERTIES PREFIX "")
 
 # A module must be unloadable: a host that rescans or reloads it must get fresh code and statics.
-# Everything compiled into the modules is hidden, and GCC's unique symbols (STB_GNU_UNIQUE, which
-# make glibc keep a library mapped for good) become ordinary weak ones. The standard library's
-# templates keep default visibility whatever the flags say, so on Linux each module's link also
-# limits its dynamic symbol table to its entry points. (The Windows modules export only what
-# JUCE's clients mark dllexport.)
-set_target_properties(zep2 zep2_VST3 zep2_VST PROPERTIES
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
-
+# JUCE's juce_add_plugin already compiles the shared code and both wrappers with hidden visibility
+# (inlines included); here GCC's unique symbols (STB_GNU_UNIQUE, which make glibc keep a library
+# mapped for good) become ordinary weak ones. The standard library's templates keep default
+# visibility whatever the flags say, so on Linux each module's link also limits its dynamic symbol
+# table to its entry points. (The Windows modules export only what JUCE's clients mark dllexport.)
 if(NOT WIN32)
     foreach(_zep2_target zep2 zep2_VST3 zep2_VST)
         target_compile_options(${_zep2_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)

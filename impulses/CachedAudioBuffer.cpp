@@ -1,17 +1,13 @@
 #include "impulses/CachedAudioBuffer.h"
 
 #include "impulses/CachedAudioViews.h"
-#include "impulses/RegularFile.h"
 
 namespace ZaVoz
 {
 
 std::unique_ptr<AudioSliceReader> openCachedAudioReader (const juce::String& path, int sliceSize)
 {
-    // Relative paths would resolve against the host's working folder.
-    if (! juce::File::isAbsolutePath (path) || ! isRegularFile (juce::File (path)))
-        return {};
-
+    // The reader itself refuses relative paths and anything but a regular file.
     auto reader = std::make_unique<AudioSliceReader> (path, sliceSize);
     return reader->isOk() ? std::move (reader) : nullptr;
 }
@@ -437,8 +433,7 @@ CachedAudioBuffer::~CachedAudioBuffer()
 
     const juce::ScopedLock sl (lock);
 
-    while (! parts.isEmpty())
-        parts.removeLast();
+    parts.clear();   // deletes the parts last-first, each taken out of the array before it goes
 }
 
 bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juce::AudioBuffer<float>& destination,

@@ -21,9 +21,9 @@ namespace ZaVoz
 {
 class CachedAudioPartView;
 
-/** An AudioSliceReader for the file, or null when the path is not an absolute path to a regular
-    file (devices and pipes can block whoever reads them) or no format
-    reads it within AudioSliceReader's bounds. Never the audio thread. */
+/** An AudioSliceReader for the file, or null when the reader is not ok: AudioSliceReader refuses
+    a path that is not an absolute path to a regular file (devices and pipes can block whoever
+    reads them) and a file no format reads within its bounds. Never the audio thread. */
 std::unique_ptr<AudioSliceReader> openCachedAudioReader (const juce::String& path, int sliceSize);
 
 /** How a read treats the locks it needs: wait for them, or take them only when free at once and

@@ -117,20 +117,12 @@ void CachedAudioLoopSource::updateLoopPoints()
     loopEnd.store (sampleForRatio (loopEndRatio));
 }
 
-void CachedAudioLoopSource::copyPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept
+void CachedAudioLoopSource::readPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count, bool copy) noexcept
 {
     const int channels = numChannels.load();
 
     for (int c = 0; c < out.getNumChannels(); ++c)
-        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, true, CachedAudioLocking::tryOnly);
-}
-
-void CachedAudioLoopSource::addPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept
-{
-    const int channels = numChannels.load();
-
-    for (int c = 0; c < out.getNumChannels(); ++c)
-        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, false, CachedAudioLocking::tryOnly);
+        buffer->read (juce::jmin (c, channels - 1), from, count, out, c, destStart, copy, CachedAudioLocking::tryOnly);
 }
 
 void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count,
@@ -159,42 +151,55 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
         {
             const CrossfadeRamp ramp (k, x0, x1);
 
-            copyPiece (out, destStart, from, count);
+            readPiece (out, destStart, from, count, true);
 
             // fade range: -loopEnd, then preLoop - loopEnd, then w x (preLoop - loopEnd)
             for (int c = 0; c < out.getNumChannels(); ++c)
                 out.applyGain (c, fade, k, -1.0f);
 
-            addPiece (out, fade, pre, k);
+            readPiece (out, fade, pre, k, false);
 
-            for (int c = 0; c < out.getNumChannels(); ++c)
+            if (! useEqualPower)
             {
-                if (! useEqualPower)
-                {
+                for (int c = 0; c < out.getNumChannels(); ++c)
                     out.applyGainRamp (c, fade, k, (float) x0, (float) x1);
-                    continue;
-                }
-
+            }
+            else
+            {
+                // The gains depend only on the block: work them out once for all channels.
                 for (int b = 0; b < ramp.blockCount; ++b)
-                    out.applyGainRamp (c, fade + b * CrossfadeRamp::blockSize, ramp.getBlockSize (b),
-                                       (float) equalPowerWeight (ramp.getBlockStartValue (b)),
-                                       (float) equalPowerWeight (ramp.getBlockEndValue (b)));
+                {
+                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
+                    const auto blockLength = ramp.getBlockSize (b);
+                    const auto gainStart = (float) equalPowerWeight (ramp.getBlockStartValue (b));
+                    const auto gainEnd = (float) equalPowerWeight (ramp.getBlockEndValue (b));
+
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
+                }
             }
 
             // + loopEnd: loopEnd x (1 - w) + preLoop x w
-            addPiece (out, fade, from + skip, k);
+            readPiece (out, fade, from + skip, k, false);
 
             if (useEqualPower)
-                for (int c = 0; c < out.getNumChannels(); ++c)
-                    for (int b = 0; b < ramp.blockCount; ++b)
-                        out.applyGainRamp (c, fade + b * CrossfadeRamp::blockSize, ramp.getBlockSize (b),
-                                           (float) equalPowerCorrection (ramp.getBlockStartValue (b)),
-                                           (float) equalPowerCorrection (ramp.getBlockEndValue (b)));
+            {
+                for (int b = 0; b < ramp.blockCount; ++b)
+                {
+                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
+                    const auto blockLength = ramp.getBlockSize (b);
+                    const auto gainStart = (float) equalPowerCorrection (ramp.getBlockStartValue (b));
+                    const auto gainEnd = (float) equalPowerCorrection (ramp.getBlockEndValue (b));
+
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
+                }
+            }
             return;
         }
     }
 
-    copyPiece (out, destStart, from, count);
+    readPiece (out, destStart, from, count, true);
 }
 
 void CachedAudioLoopSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
@@ -253,7 +258,7 @@ void CachedAudioLoopSource::getNextAudioBlock (const juce::AudioSourceChannelInf
             if (loop && fadeSamples > 0)
                 renderPiece (out, blockStart + done, pos, piece, start, end, fadeSamples, useEqualPower);
             else
-                copyPiece (out, blockStart + done, pos, piece);
+                readPiece (out, blockStart + done, pos, piece, true);
         }
 
         pos += piece;

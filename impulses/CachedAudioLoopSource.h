@@ -82,8 +82,8 @@ public:
 
 private:
     int sampleForRatio (double ratio) const noexcept;
-    void copyPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept;
-    void addPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count) noexcept;
+    /** Copies (or, when copy is false, adds) count samples from the buffer into every output channel. */
+    void readPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count, bool copy) noexcept;
     void renderPiece (juce::AudioBuffer<float>& out, int destStart, int from, int count,
                       int start, int end, int fadeSamples, bool useEqualPower) noexcept;
 

@@ -426,7 +426,7 @@ const char* untrustedXmlRawBytes (const juce::String& text, size_t& numBytes)
 }
 } // namespace
 
-juce::String UntrustedXml::check (const void* data, size_t numBytes, const Limits& limits)
+juce::String UntrustedXml::check (const void* data, size_t numBytes, const XmlTextLimits& limits)
 {
     if (numBytes > limits.maxBytes)
         return "text larger than " + juce::String ((juce::int64) limits.maxBytes) + " bytes";
@@ -444,14 +444,14 @@ juce::String UntrustedXml::check (const void* data, size_t numBytes, const Limit
     return UntrustedXmlScanner (static_cast<const char*> (data), numBytes, limits).run();
 }
 
-juce::String UntrustedXml::check (const juce::String& text, const Limits& limits)
+juce::String UntrustedXml::check (const juce::String& text, const XmlTextLimits& limits)
 {
     size_t numBytes = 0;
     const auto* bytes = untrustedXmlRawBytes (text, numBytes);
     return check (bytes, numBytes, limits);
 }
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const void* data, size_t numBytes, const Limits& limits,
+std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const void* data, size_t numBytes, const XmlTextLimits& limits,
                                                        juce::String* reason)
 {
     const auto refused = check (data, numBytes, limits);
@@ -473,7 +473,7 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const void* data, size_t 
     return juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));
 }
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text, const Limits& limits,
+std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::String& text, const XmlTextLimits& limits,
                                                        juce::String* reason)
 {
     size_t numBytes = 0;

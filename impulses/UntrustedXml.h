@@ -34,8 +34,6 @@ struct XmlTextLimits
 class UntrustedXml
 {
 public:
-    using Limits = XmlTextLimits;
-
     /** Bounds that no text of ours comes near, against work that grows with their square in
         JUCE's readers (attribute lookup, settings key lookup). */
     static constexpr int maxAttributesPerElement = 64;
@@ -44,14 +42,14 @@ public:
     /** Empty when the bytes (UTF-8, a leading byte-order mark allowed) may be handed to JUCE's
         XML parser; otherwise why not, with the byte offset. Any thread; allocates only the
         element name stack. */
-    static juce::String check (const void* data, size_t numBytes, const Limits& limits);
-    static juce::String check (const juce::String& text, const Limits& limits);
+    static juce::String check (const void* data, size_t numBytes, const XmlTextLimits& limits);
+    static juce::String check (const juce::String& text, const XmlTextLimits& limits);
 
     /** check, then juce::parseXML. Null when refused (reason, when given, says why) or when the
         text holds no document element. */
-    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, const Limits& limits,
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, const XmlTextLimits& limits,
                                                     juce::String* reason = nullptr);
-    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits,
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const XmlTextLimits& limits,
                                                     juce::String* reason = nullptr);
 };
 

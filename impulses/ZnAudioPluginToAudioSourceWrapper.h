@@ -5,8 +5,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <memory>
-
 namespace ZaVoz
 {
 
