@@ -64,19 +64,10 @@ public:
     void restrictProducts (bool allowSse, bool allowAvx) noexcept
     {
         if (! allowSse)
-            setProductPath (ProductPath::plain);
+            productPath = ProductPath::plain;
         else if (! allowAvx)
-            setProductPath (ProductPath::sse);
+            productPath = useSse ? supportedProductPath (ProductPath::sse) : ProductPath::plain;
     }
-
-    /** Uses this path for the products, or the widest supported one below it (tests and
-        benchmarks compare them). Not while processing. */
-    void setProductPath (ProductPath path) noexcept
-    {
-        productPath = useSse ? supportedProductPath (path) : ProductPath::plain;
-    }
-
-    ProductPath getProductPath() const noexcept { return productPath; }
 
     bool isEmpty() const noexcept          { return empty; }
     int getSegmentSize() const noexcept    { return segment; }
