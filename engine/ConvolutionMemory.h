@@ -104,7 +104,6 @@ public:
     int getColumns() const noexcept     { return columns; }
     int getBlockFloats() const noexcept { return blockFloats; }
     int getBlockCount() const noexcept  { return blockCount; }
-    Layout getLayout() const noexcept   { return layout; }
 
 private:
     void releaseAll() noexcept;

@@ -86,7 +86,6 @@ public:
         the engine's stage segments (QCONVOLUTION4::chooseStageSegments). 0, the default, and
         anything below 128 keep 64-sample head segments. Blocks of any size stay exact. */
     void setPlanBlockSize (int maxBlockSize) noexcept   { planBlockSize = maxBlockSize; }
-    int getPlanBlockSize() const noexcept               { return planBlockSize; }
 
     int getErrorCode() const noexcept                           { return errorCode; }
     const std::vector<int>& getRoutedInputs() const noexcept    { return routedInputs; }

@@ -117,7 +117,7 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     setAllFirstFlags();
     routing = matrix;
 
-    routes.clear();
+    std::vector<Route> routes;
     std::fill (std::begin (outputFed), std::end (outputFed), false);
 
     for (int i = 0; i < numInputs; ++i)
@@ -132,7 +132,7 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
             }
         }
 
-    buildProductGroups();
+    buildProductGroups (routes);
 
     numPartitions = 0;
     quarterSteps = 0;
@@ -176,18 +176,13 @@ void DLine::setStageLength (int length)
         passColumns.assign ((size_t) numPartitions, 0);
         passPartitions.assign ((size_t) numPartitions, 0);
 
-        // The products look blocks up by index many times per pass: keep plain copies of the
-        // two arrays' pointers.
-        ringBlocks.assign ((size_t) (numInputs * numPartitions), nullptr);
-        impulseBlocks.assign ((size_t) (numImpulseChannels * numPartitions), nullptr);
-
+        // The products find blocks many times per pass: keep each row's start, its blocks
+        // follow spectrumFloats apart.
         for (int i = 0; i < numInputs; ++i)
-            for (int c = 0; c < numPartitions; ++c)
-                ringBlocks[(size_t) (i * numPartitions + c)] = inputSpectra.get (i, c);
+            ringRows[i] = inputSpectra.get (i, 0);
 
         for (int j = 0; j < numImpulseChannels; ++j)
-            for (int c = 0; c < numPartitions; ++c)
-                impulseBlocks[(size_t) (j * numPartitions + c)] = impulseSpectra.get (j, c);
+            impulseRows[j] = impulseSpectra.get (j, 0);
     }
     else
     {
@@ -337,8 +332,9 @@ void DLine::accumulatePartitions (const int* columns, const int* partitions, int
     const int numPairs = (lastQuarter - firstQuarter + 1) * pairsPerQuarter + (lastQuarter == 3 ? 1 : 0);
     auto* terms = productTerms.data();
 
-    auto ring = [this, columns] (int input, int c) { return ringBlocks[(size_t) (input * numPartitions + columns[c])]; };
-    auto impulse = [this, partitions] (int channel, int c) { return impulseBlocks[(size_t) (channel * numPartitions + partitions[c])]; };
+    const auto blockFloats = (size_t) spectrumFloats;
+    auto ring = [this, columns, blockFloats] (int input, int c) { return ringRows[input] + (size_t) columns[c] * blockFloats; };
+    auto impulse = [this, partitions, blockFloats] (int channel, int c) { return impulseRows[channel] + (size_t) partitions[c] * blockFloats; };
 
     for (const auto& group : productGroups)
     {
@@ -376,7 +372,7 @@ void DLine::accumulatePartitions (const int* columns, const int* partitions, int
     }
 }
 
-void DLine::buildProductGroups()
+void DLine::buildProductGroups (const std::vector<Route>& routes)
 {
     productGroups.clear();
     std::vector<int> fed;
@@ -409,10 +405,10 @@ void DLine::buildProductGroups()
                 group.shared.push_back ({ i, intoFirst[j], intoSecond[j] });
 
             for (size_t j = both; j < intoFirst.size(); ++j)
-                group.firstOnly.push_back ({ i, intoFirst[j], group.firstOutput });
+                group.firstOnly.push_back ({ i, intoFirst[j] });
 
             for (size_t j = both; j < intoSecond.size(); ++j)
-                group.secondOnly.push_back ({ i, intoSecond[j], group.secondOutput });
+                group.secondOnly.push_back ({ i, intoSecond[j] });
         }
 
         productGroups.push_back (std::move (group));

@@ -64,19 +64,10 @@ public:
     void restrictProducts (bool allowSse, bool allowAvx) noexcept
     {
         if (! allowSse)
-            setProductPath (ProductPath::plain);
+            productPath = ProductPath::plain;
         else if (! allowAvx)
-            setProductPath (ProductPath::sse);
+            productPath = useSse ? supportedProductPath (ProductPath::sse) : ProductPath::plain;
     }
-
-    /** Uses this path for the products, or the widest supported one below it (tests and
-        benchmarks compare them). Not while processing. */
-    void setProductPath (ProductPath path) noexcept
-    {
-        productPath = useSse ? supportedProductPath (path) : ProductPath::plain;
-    }
-
-    ProductPath getProductPath() const noexcept { return productPath; }
 
     bool isEmpty() const noexcept          { return empty; }
     int getSegmentSize() const noexcept    { return segment; }
@@ -99,9 +90,14 @@ protected:
             int input, firstImpulseChannel, secondImpulseChannel;
         };
 
-        int firstOutput = -1, secondOutput = -1;  // -1: a group of one output
-        std::vector<SharedRoute> shared;          // an input through one impulse channel into each
-        std::vector<Route> firstOnly, secondOnly; // the other routes into either output
+        struct SingleRoute
+        {
+            int input, impulseChannel;
+        };
+
+        int firstOutput = -1, secondOutput = -1;        // -1: a group of one output
+        std::vector<SharedRoute> shared;                // an input through one impulse channel into each
+        std::vector<SingleRoute> firstOnly, secondOnly; // the other routes into either output
     };
 
     void releaseBuffers();
@@ -126,7 +122,8 @@ protected:
     void swapGroupLayout (float* spectrum) const noexcept;
     /** Writes the transform's grouped spectrum in the products' layout (the swap above). */
     void copyInPairLayout (float* destination, const float* spectrum) const noexcept;
-    void buildProductGroups();
+    /** routes: the matrix's live entries, in row order. */
+    void buildProductGroups (const std::vector<Route>& routes);
     void swapBuffers (float** a, float** b, int count) noexcept;
 
     static int wrap (int value, int modulus) noexcept { value %= modulus; return value < 0 ? value + modulus : value; }
@@ -163,7 +160,6 @@ protected:
     int segment = 0;                                // B, samples per partition
     int startOffset = 0;                            // where the stage starts in the impulse
 
-    std::vector<Route> routes;                      // the matrix's live entries, in row order
     std::vector<ProductGroup> productGroups;        // the fed outputs, two by two
     std::vector<SpectrumProductTerm> productTerms;  // scratch: the products of one group in one pass
     bool outputFed[64] {};                          // some route writes this output
@@ -172,8 +168,8 @@ protected:
     int spectrumFloats = 0;                         // 16 x spectrumPairs: one stored spectrum
     ProductPath productPath = ProductPath::plain;   // instruction set of the products (checked at set-up)
     std::vector<int> passColumns, passPartitions;   // scratch: the steps of one pass
-    std::vector<const float*> ringBlocks;           // inputSpectra's blocks, [input x P + column]
-    std::vector<const float*> impulseBlocks;        // impulseSpectra's blocks, [channel x P + partition]
+    const float* ringRows[64] {};                   // per input: inputSpectra's row, spectrumFloats per column
+    const float* impulseRows[64] {};                // per channel: impulseSpectra's row, spectrumFloats per partition
 };
 
 /** The head line: no latency, a forward and an inverse transform per chunk. */

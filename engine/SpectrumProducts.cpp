@@ -1,21 +1,15 @@
 #include "engine/SpectrumProducts.h"
 
-#include <juce_core/juce_core.h>
+#include "processor/CpuDispatch.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <immintrin.h>
  #define ZEP2_PRODUCTS_X86 1
- // MinGW's GCC does not keep the stack aligned for spilled AVX registers, so the Windows build of
- // GCC stays with the SSE products.
- #if defined(_WIN32) && defined(__GNUC__) && ! defined(__clang__)
-  #define ZEP2_PRODUCTS_WIDE 0
- #else
-  #define ZEP2_PRODUCTS_WIDE 1
- #endif
 #else
  #define ZEP2_PRODUCTS_X86 0
- #define ZEP2_PRODUCTS_WIDE 0
 #endif
+
+#define ZEP2_PRODUCTS_WIDE ZEP2_CPU_AVX_BUILD
 
 namespace QCONVOLUTION4
 {
@@ -336,12 +330,10 @@ ProductPath bestProductPath() noexcept
 {
     static const ProductPath best = []
     {
-       #if ZEP2_PRODUCTS_WIDE
-        if (juce::SystemStats::hasAVX512F())
+        if (ZaVoz::CpuDispatch::hasAvx512())
             return ProductPath::avx512;
-        if (juce::SystemStats::hasAVX())
+        if (ZaVoz::CpuDispatch::hasAvx())
             return ProductPath::avx;
-       #endif
        #if ZEP2_PRODUCTS_X86
         return ProductPath::sse;
        #else

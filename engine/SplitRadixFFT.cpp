@@ -1,5 +1,7 @@
 #include "engine/SplitRadixFFT.h"
 
+#include "processor/CpuDispatch.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -217,9 +219,8 @@ namespace SplitRadixSse
     }
 } // namespace SplitRadixSse
 
-// AVX: not in MinGW's GCC, which does not keep the stack 32-byte aligned for spilled AVX
-// registers.
-#if (defined (__GNUC__) || defined (__clang__)) && ! (defined (_WIN32) && defined (__GNUC__) && ! defined (__clang__))
+// AVX: where the build allows it (not MinGW's GCC) and the compiler can target it per function.
+#if ZEP2_CPU_AVX_BUILD && (defined (__GNUC__) || defined (__clang__))
  #define ZEP2_SPLIT_RADIX_AVX 1
 #else
  #define ZEP2_SPLIT_RADIX_AVX 0
@@ -434,11 +435,7 @@ namespace SplitRadixDetail
     /** Whether the processor and the system run AVX, found out when the module loads (so no
         transform, on whatever thread, pays for it); read before that, it is false and the
         routines run on SSE, which gives the same bits. */
-    const bool processorHasAvx = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
+    const bool processorHasAvx = ZaVoz::CpuDispatch::hasAvx();
    #endif
 
     inline bool useAvx() noexcept

@@ -583,11 +583,8 @@ void ZNAudioProcessor::suspendProcessingFaded (bool fade)
     if (suspendCount == 0)
     {
         // Only the message thread fades; whoever resumes last must know the level went down.
-        if (fade && juce::MessageManager::existsAndIsCurrentThread())
-        {
-            fadeOutAndWait (0.2f);
+        if (fade && fadeOutAndWait (0.2f))
             fadedOutWhileSuspended = true;
-        }
 
         suspendProcessing (true); // takes the callback lock
     }
@@ -618,9 +615,9 @@ void ZNAudioProcessor::resumeProcessingFaded (bool fade)
         // fade-out).
         const bool levelWentDown = std::exchange (fadedOutWhileSuspended, false);
 
-        if (fade && juce::MessageManager::existsAndIsCurrentThread())
-            fadeInAndWait (0.2f);
-        else if (levelWentDown)
+        const bool fadedIn = fade && fadeInAndWait (0.2f);
+
+        if (! fadedIn && levelWentDown)
             addFadeLevelJob (0.0f, 0.2f, 1.0f);
     }
 }
@@ -631,23 +628,25 @@ int ZNAudioProcessor::getSuspendCount() const
     return suspendCount;
 }
 
-void ZNAudioProcessor::fadeOutAndWait (float seconds)
+bool ZNAudioProcessor::fadeOutAndWait (float seconds)
 {
     // Checked without creating a message manager: on a host or worker thread there may be none.
     if (! juce::MessageManager::existsAndIsCurrentThread())
-        return;
+        return false;
 
     addFadeLevelJob (0.0f, seconds, 0.0f);
     waitForFade (seconds, 2.0f);
+    return true;
 }
 
-void ZNAudioProcessor::fadeInAndWait (float seconds)
+bool ZNAudioProcessor::fadeInAndWait (float seconds)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
-        return;
+        return false;
 
     addFadeLevelJob (0.0f, seconds, 1.0f);
     waitForFade (seconds, 1.0f);
+    return true;
 }
 
 void ZNAudioProcessor::waitForFade (float seconds, float blocksToWait)

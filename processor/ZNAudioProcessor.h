@@ -217,10 +217,10 @@ public:
     void resumeProcessingFaded (bool fade);
     int getSuspendCount() const;
 
-    /** Message thread only (elsewhere they do nothing): queue a fade to 0 (or 1) and sleep until
-        it has run its course. */
-    void fadeOutAndWait (float seconds);
-    void fadeInAndWait (float seconds);
+    /** Message thread only (elsewhere they do nothing and return false): queue a fade to 0
+        (or 1), sleep until it has run its course and return true. */
+    bool fadeOutAndWait (float seconds);
+    bool fadeInAndWait (float seconds);
 
     //==============================================================================
     // State block: host state, presets, A/B slot and defaults.
