@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #if defined (__SSE__) || defined (_M_X64) || defined (__x86_64__)
  #include <xmmintrin.h>
@@ -192,18 +193,10 @@ juce::AudioBuffer<float>* resampleAudioBuffer (const juce::AudioBuffer<float>& s
     const float gain = targetRate > 1.0 ? (float) (sourceRate / targetRate) : 1.0f;
 
     auto result = std::make_unique<juce::AudioBuffer<float>> (numChannels, targetLength);
-
-    // Silence resamples to silence: nothing to run through the resampler.
-    if (source.hasBeenCleared())
-    {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::clear (result->getWritePointer (c), targetLength);
-
-        return result.release();
-    }
+    const std::vector<float> silence (source.hasBeenCleared() ? (size_t) numSamples : 0, 0.0f);
 
     for (int c = 0; c < numChannels; ++c)
-        if (! Resampler::convertChannel (source.getReadPointer (c), numSamples,
+        if (! Resampler::convertChannel (source.hasBeenCleared() ? silence.data() : source.getReadPointer (c), numSamples,
                                          sourceRate, result->getWritePointer (c), targetLength, targetRate, gain))
             return nullptr;
 
