@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
@@ -28,14 +29,6 @@ struct PresetTreeNoRoots : FileTreeBrowser::RootProvider
     std::vector<FileTreeBrowser::Drive> getDrives() const override { return {}; }
     std::vector<FileTreeBrowser::NamedFolder> getSpecialFolders() const override { return {}; }
 };
-
-juce::MouseEvent makePresetTreeClick (juce::Component& c)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 1,
-                             false);
-}
 
 /** The alert window the tree opened, while it is shown. */
 juce::AlertWindow* presetTreeModalAlert()
@@ -357,14 +350,14 @@ TEST_F (PluginPresetTreeTest, aClickedPresetLoadsBehindTheOverlayWithFadesAndThe
     tree->setVisible (true);
 
     // A folder is no preset: no overlay, no thread, and the output never dips.
-    tree->fileClicked (folder.getChildFile ("Sub"), makePresetTreeClick (*tree));
+    tree->fileClicked (folder.getChildFile ("Sub"), TestSupport::mouseEvent (*tree, {}));
     EXPECT_FALSE (tree->isThreadRunning());
     EXPECT_FALSE (tree->getWaitComponent().isVisible());
     TestSupport::pumpMessages (30);
     EXPECT_FALSE (audio.sawSilenceWhileRunning.load());
 
     p->gate.reset();
-    tree->fileClicked (first, makePresetTreeClick (*tree));
+    tree->fileClicked (first, TestSupport::mouseEvent (*tree, {}));
     ASSERT_TRUE (p->restoring.wait (5000));
 
     // Loading: faded to silence before the suspension; the overlay covers the whole tree.
@@ -446,7 +439,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     tree->handleCommandMessage (PluginPresetTree::presetLoadedCommand);
     EXPECT_EQ (tree->addPreset ("After"), juce::File());
     EXPECT_FALSE (tree->loadPreset (preset));
-    tree->fileClicked (preset, makePresetTreeClick (*tree));
+    tree->fileClicked (preset, TestSupport::mouseEvent (*tree, {}));
     EXPECT_FALSE (tree->isThreadRunning());
     EXPECT_FALSE (tree->getWaitComponent().isVisible());
 

@@ -4,6 +4,7 @@
 
 #include "processor/StateTestProduct.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/presets/PresetTreeContainer.h"
@@ -15,14 +16,6 @@ using namespace ZaVoz;
 
 namespace
 {
-juce::MouseEvent makePresetPageClick (juce::Component& c, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
-                             now, 1, false);
-}
-
 /** Stands in for the editor under the page: a surface gradient the translucent panel shows. */
 struct PresetPageBackdrop : public juce::Component
 {
@@ -141,7 +134,7 @@ TEST_F (PresetPageTest, thePanelSitsAtTheRightEdgeAndAClickBesideItClosesThePage
     // A click inside the panel stays there; one beside it closes the page.
     EXPECT_EQ (page.getComponentAt (600, 300)->findParentComponentOfClass<PresetTreeContainerInside>(), &page.getInside());
     EXPECT_EQ (page.getComponentAt (100, 300), &page);
-    page.mouseDown (makePresetPageClick (page, { 100.0f, 300.0f }));
+    page.mouseDown (TestSupport::mouseEvent (page, { 100.0f, 300.0f }));
     switcher.timerCallback();
     EXPECT_FALSE (switcher.isPageShown (&page));
 }

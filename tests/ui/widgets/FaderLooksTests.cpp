@@ -5,6 +5,7 @@
 
 #include "processor/AudioProcessorParameterDB.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/editor/VolumeParameterFader.h"
@@ -53,14 +54,6 @@ struct FaderLooksProduct
     FaderLooksSurface surface;
     std::unique_ptr<Fader> fader;
 };
-
-juce::MouseEvent faderLooksMouse (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods)
-{
-    const auto p = position.toFloat();
-    const auto time = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p, time, 1, false };
-}
 } // namespace
 
 TEST (FaderLooks, productFaderAtRestAndDragged)
@@ -83,13 +76,13 @@ TEST (FaderLooks, productFaderAtRestAndDragged)
 
     // Mid-drag, with the thumb lowered by 100 pixels.
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (faderLooksMouse (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
-    fader.mouseDrag (faderLooksMouse (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDown (TestSupport::mouseEvent (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDrag (TestSupport::mouseEvent (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (fader.getValueText(), "-21.90dB");
     const auto dragged = TestSupport::saveScreenshot (product.surface, "fader_dragged", 1.0f);
     const auto thumb = fader.getThumbArea (fader.getProportion()) + fader.getPosition();
     EXPECT_EQ (dragged.getPixelAt (thumb.getX() + 5, thumb.getY() + thumb.getHeight() / 2).getARGB(), 0xff566c83u);
-    fader.mouseUp (faderLooksMouse (fader, { 12, row + 100 }, {}));
+    fader.mouseUp (TestSupport::mouseEvent (fader, { 12, row + 100 }, {}));
     fader.endOpenGesture();
 }
 
@@ -103,8 +96,8 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
     product.surface.setVisible (true);
 
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (faderLooksMouse (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
-    fader.mouseDrag (faderLooksMouse (fader, { 12, row - 60 }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDown (TestSupport::mouseEvent (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDrag (TestSupport::mouseEvent (fader, { 12, row - 60 }, juce::ModifierKeys::leftButtonModifier));
     fader.updateBubble();
 
     auto* bubble = fader.getBubble();
@@ -128,7 +121,7 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
     }
     TestSupport::writeScreenshot (image, "fader_bubble");
 
-    fader.mouseUp (faderLooksMouse (fader, {}, {}));
+    fader.mouseUp (TestSupport::mouseEvent (fader, {}, {}));
     fader.endOpenGesture();
     // Leaving the fader removes the bubble.
     fader.handleCommandMessage (1);

@@ -5,6 +5,7 @@
 
 #include "processor/TestProductProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "ui/widgets/AudioProcessorParameterFader.h"
 #include "ui/widgets/AudioProcessorParameterLabel.h"
 #include "ui/widgets/ParameterLink.h"
@@ -147,12 +148,7 @@ TEST (ParameterLink, faderAndLabelCarryTheirChangesOverToTheLinkedParameter)
     fader.setSize (50, 300);
     fader.setLink (&link);
     auto& inner = *fader.getFader();
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = 1.0f;   // one step up: 0.05 of the travel
-    const auto time = juce::Time::getCurrentTime();
-    inner.mouseWheelMove ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &inner, &inner, time, {}, time, 1, false },
-                          wheel);
+    inner.mouseWheelMove (TestSupport::mouseEvent (inner, {}), TestSupport::wheel (1.0f));   // one step up: 0.05 of the travel
     EXPECT_NEAR (p.a->value, 0.55f, 1.0e-6f);
     EXPECT_NEAR (p.b->value, 0.55f, 1.0e-6f);
     inner.endOpenGesture();
