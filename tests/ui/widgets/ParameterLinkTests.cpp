@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/TestProductProcessor.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/MouseEvents.h"
 #include "ui/widgets/AudioProcessorParameterFader.h"
@@ -113,11 +114,7 @@ TEST (ParameterLink, modesAreNamedAndOnlyRealChangesAreAnnounced)
     EXPECT_EQ (link.getModeText (0), "");
     EXPECT_EQ (link.getModeText (4), "");
 
-    struct Counter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } counter;
+    TestSupport::ChangeCounter counter;
     link.addChangeListener (&counter);
 
     for (int m : { 1, 0, 4, -1 })

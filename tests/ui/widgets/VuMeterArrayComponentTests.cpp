@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "processor/Settings.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
@@ -222,11 +223,7 @@ TEST (VuMeterArrayComponent, referenceMenuStoresRangeAndSineWeighting)
     array->mouseDown (clickWith (juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
-    struct Clicks : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } clicks;
+    TestSupport::ChangeCounter clicks;
     array->addChangeListener (&clicks);
     array->mouseDown (clickWith (juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return clicks.count == 1; }));
