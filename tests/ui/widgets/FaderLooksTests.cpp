@@ -8,7 +8,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
-#include "ui/editor/VolumeParameterFader.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/Fader.h"
 
@@ -35,11 +35,7 @@ struct FaderLooksProduct
     FaderLooksProduct()
     {
         db->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
-        auto scale = std::make_unique<AudioProcessorParameterFaderScale> (
-            parameter, VolumeParameterFader::majorTickText, juce::String(), VolumeParameterFader::createSkew());
-        scale->step = VolumeParameterFader::step;
-        scale->buildTickCache();
-        fader = VolumeParameterFader::getLayout().createFaderForStyle (std::move (scale));
+        fader = TestSupport::makeProductGainFader (parameter);
         surface.setSize (140, 419);
         fader->setBounds (20, 20, 50, 379);
         surface.addAndMakeVisible (*fader);

@@ -8,7 +8,7 @@
 #include "processor/AudioProcessorParameterDB.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/MouseEvents.h"
-#include "ui/editor/VolumeParameterFader.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/widgets/Fader.h"
 #include "ui/widgets/FaderThumbArt.h"
 
@@ -22,11 +22,6 @@ struct FaderTestProduct
 {
     FaderTestProduct()
     {
-        auto scale = std::make_unique<AudioProcessorParameterFaderScale> (
-            parameter, VolumeParameterFader::majorTickText, juce::String(), VolumeParameterFader::createSkew());
-        scale->step = VolumeParameterFader::step;
-        scale->buildTickCache();
-        fader = VolumeParameterFader::getLayout().createFaderForStyle (std::move (scale));
         fader->setSize (50, 379);
         fader->setClock ([this] { return now; });
     }
@@ -37,7 +32,7 @@ struct FaderTestProduct
     }
 
     AudioProcessorParameterDB parameter { "Output Gain", -120.0, 24.0, 0.0 };
-    std::unique_ptr<Fader> fader;
+    std::unique_ptr<Fader> fader = TestSupport::makeProductGainFader (parameter);
     juce::int64 now = 100000;
 };
 
