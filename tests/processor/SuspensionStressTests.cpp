@@ -1,4 +1,5 @@
 #include "processor/PluginProperties.h"
+#include "processor/TestProductProcessor.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -61,14 +62,7 @@ private:
                 for (int i = 0; i < 256; ++i)
                     buffer.setSample (ch, i, 0.1f * (random.nextFloat() - 0.5f));
 
-            {
-                const juce::ScopedLock sl (processor.getCallbackLock());
-
-                if (processor.isSuspended())
-                    buffer.clear();
-                else
-                    processor.processBlock (buffer, midi);
-            }
+            TestSupport::runHostBlock (processor, buffer, midi);
 
             lastLevel.store (buffer.getSample (0, 255));
             ++numBlocks;

@@ -54,17 +54,7 @@ public:
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
 
-                bool suspended = false;
-                {
-                    // As JUCE's plug-in clients do: cleared instead of processed while suspended.
-                    const juce::ScopedLock sl (processor.getCallbackLock());
-                    suspended = processor.isSuspended();
-
-                    if (suspended)
-                        buffer.clear();
-                    else
-                        processor.processBlock (buffer, midi);
-                }
+                const bool suspended = TestSupport::runHostBlock (processor, buffer, midi);
 
                 const float last = buffer.getSample (0, 255);
                 lastLevel.store (last);
