@@ -1,7 +1,7 @@
-#include "processor/PluginProperties.h"
 #include "processor/TestProductProcessor.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/SettingsRoot.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -80,9 +80,7 @@ private:
 
 TEST (SuspensionStress, restoresAndSwitchesFromTwoThreadsWithAudioRunningAlwaysEndAtFullLevel)
 {
-    const auto folder = juce::File::createTempFile ("zep2-suspension-stress");
-    folder.createDirectory();
-    PluginProperties::setDefaultRootFolder (folder);
+    const TestSupport::ScopedSettingsRoot settingsRoot ("zep2-suspension-stress");
     {
         SuspensionStressProduct processor;
         processor.prepareToPlay (48000.0, 256);
@@ -145,6 +143,4 @@ TEST (SuspensionStress, restoresAndSwitchesFromTwoThreadsWithAudioRunningAlwaysE
                       << ", pending jobs " << processor.getNumPendingJobs();
         }
     }
-    PluginProperties::setDefaultRootFolder ({});
-    folder.deleteRecursively();
 }
