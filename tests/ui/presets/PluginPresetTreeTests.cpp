@@ -92,19 +92,6 @@ struct PluginPresetTreeTest : public TestSupport::PresetLoaderTest
         return juce::File (folder.getFullPathName() + juce::File::getSeparatorString()
                            + relativePath.replaceCharacter ('/', juce::File::getSeparatorChar()));
     }
-
-    /** Every file below root with its bytes. */
-    std::map<juce::String, juce::MemoryBlock> snapshot() const
-    {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (root)] = bytes;
-        }
-        return files;
-    }
 };
 } // namespace
 
@@ -127,7 +114,7 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
 
     auto tree = makeTree (*p);
     tree->getFileTree().setRoot (root); // so that folders beside the preset folder can be selected
-    const auto before = snapshot();
+    const auto before = snapshot (root);
 
     struct Case
     {
@@ -190,7 +177,7 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
 
     // No byte of a file that was there changed, nothing landed beside the folder, no temporary
     // file is left.
-    const auto after = snapshot();
+    const auto after = snapshot (root);
     for (const auto& [path, bytes] : before)
         EXPECT_EQ (after.at (path), bytes) << path;
     for (const auto& [path, bytes] : after)
@@ -428,7 +415,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     const auto preset = writePreset (*p, folder.getChildFile ("Preset.TestPreset"), 0.9f, 7);
     auto tree = makeTree (*p);
     ASSERT_TRUE (select (*tree, preset));
-    const auto before = snapshot();
+    const auto before = snapshot (root);
 
     p.reset();
     EXPECT_EQ (tree->getProcessor(), nullptr);
@@ -450,7 +437,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     TestSupport::pumpMessages (30);
     EXPECT_EQ (tree->getDialog(), nullptr);
     EXPECT_EQ (presetTreeModalAlert(), nullptr);
-    EXPECT_EQ (snapshot(), before);
+    EXPECT_EQ (snapshot (root), before);
     EXPECT_FALSE (folder.getChildFile ("After").exists());
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -124,6 +125,19 @@ struct PresetLoaderTest : public ::testing::Test
         EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
         return file;
+    }
+
+    /** Every file below the folder with its bytes, by its path relative to the folder. */
+    static std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& under)
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : under.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getRelativePathFrom (under)] = bytes;
+        }
+        return files;
     }
 };
 

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "processor/StateTestProduct.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
+#include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/presets/PresetTreeContainer.h"
 #include "ui/skins/FlatLookAndFeel.h"
@@ -32,32 +32,33 @@ struct PresetPageBackdrop : public juce::Component
 };
 
 /** A processor with a preset folder of a few presets, under the standard skin. */
-struct PresetPageTest : public ::testing::Test
+struct PresetPageTest : public TestSupport::PresetLoaderTest
 {
-    juce::TemporaryFile temp { "preset-page" };
-    juce::File root = temp.getFile();
-    juce::File folder = root.getChildFile ("Test Presets");
+    PresetPageTest() : PresetLoaderTest ("preset-page") {}
+
     SharedFlatLookAndFeel lookAndFeel;
     SkinDb skin;
     std::unique_ptr<TestSupport::StateTestProduct> processor;
 
     void SetUp() override
     {
-        ASSERT_TRUE (root.createDirectory());
+        PresetLoaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+
         skin->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
 
         for (const char* name : { "Bright Hall", "Dark Room", "Vocal Plate", "Drums/Snare Room",
                                   "Factory Presets/Cathedral", "Snapshots/Take 1" })
             ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".TestPreset").create().wasOk());
 
-        processor = std::make_unique<TestSupport::StateTestProduct> (TestSupport::StateTestProduct::Options(), root);
-        processor->setPresetFolder (folder, "TestPreset");
+        processor = makeProcessor();
     }
 
     void TearDown() override
     {
         processor.reset();
-        root.deleteRecursively();
+        PresetLoaderTest::TearDown();
     }
 };
 } // namespace
