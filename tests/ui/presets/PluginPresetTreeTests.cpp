@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ModalAlert.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/presets/PresetLoadTestSupport.h"
@@ -29,14 +30,6 @@ struct PresetTreeNoRoots : FileTreeBrowser::RootProvider
     std::vector<FileTreeBrowser::Drive> getDrives() const override { return {}; }
     std::vector<FileTreeBrowser::NamedFolder> getSpecialFolders() const override { return {}; }
 };
-
-/** The alert window the tree opened, while it is shown. */
-juce::AlertWindow* presetTreeModalAlert()
-{
-    auto* modal = juce::ModalComponentManager::getInstance();
-    return modal->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0))
-                                              : nullptr;
-}
 
 /** Sends its deletion message first thing, while all of it still works, and then records how
     many restores it has seen. */
@@ -279,13 +272,13 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     tree->getDeleteButton().triggerClick();
     TestSupport::pumpMessages (20);
     EXPECT_TRUE (single.existsAsFile());
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     finishRefresh (*tree);
 
     ASSERT_TRUE (select (*tree, single));
     tree->deleteSelected();
     EXPECT_FALSE (single.exists());
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     finishRefresh (*tree);
 
     // A folder: the question first; "Cancel" keeps it, "Delete" removes it with its content.
@@ -293,14 +286,14 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     {
         ASSERT_TRUE (select (*tree, drums));
         tree->deleteSelected();
-        auto* alert = presetTreeModalAlert();
+        auto* alert = TestSupport::modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Delete");
         EXPECT_EQ (alert->getNumButtons(), 2);
         EXPECT_TRUE (drums.isDirectory()); // nothing goes before the answer
 
         alert->exitModalState (answer);
-        ASSERT_TRUE (TestSupport::pumpUntil ([] { return presetTreeModalAlert() == nullptr; }));
+        ASSERT_TRUE (TestSupport::pumpUntil ([] { return TestSupport::modalAlert() == nullptr; }));
         TestSupport::pumpMessages (20);
         EXPECT_EQ (drums.exists(), answer == 0) << answer;
         // Answered at once, and still the listing lets the deleted folder go.
@@ -318,9 +311,9 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     tree->getFileTree().refreshKeepingOpenness();
     ASSERT_TRUE (select (*tree, other));
     tree->deleteSelected();
-    ASSERT_NE (presetTreeModalAlert(), nullptr);
+    ASSERT_NE (TestSupport::modalAlert(), nullptr);
     tree.reset();
-    ASSERT_TRUE (TestSupport::pumpUntil ([] { return presetTreeModalAlert() == nullptr; }));
+    ASSERT_TRUE (TestSupport::pumpUntil ([] { return TestSupport::modalAlert() == nullptr; }));
     TestSupport::pumpMessages (20);
     EXPECT_TRUE (other.isDirectory());
 }
@@ -436,7 +429,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     tree->handleMenuResult (PluginPresetTree::manageFoldersMenuId);
     TestSupport::pumpMessages (30);
     EXPECT_EQ (tree->getDialog(), nullptr);
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     EXPECT_EQ (snapshot (root), before);
     EXPECT_FALSE (folder.getChildFile ("After").exists());
 }
