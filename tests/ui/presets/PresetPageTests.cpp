@@ -7,6 +7,7 @@
 #include "tests/support/Screenshots.h"
 #include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "ui/presets/PresetTreeContainer.h"
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/skins/SkinColourIds.h"
@@ -21,11 +22,9 @@ struct PresetPageBackdrop : public juce::Component
 {
     void paint (juce::Graphics& g) override
     {
-        g.setGradientFill (juce::ColourGradient (skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey),
-                                                 0.0f, 0.0f,
-                                                 skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey),
-                                                 0.0f, (float) getHeight(), false));
-        g.fillAll();
+        SkinTest::fillSurfaceGradient (g, skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey),
+                                       skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey),
+                                       getHeight());
     }
 
     SkinDb skin;

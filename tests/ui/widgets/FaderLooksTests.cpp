@@ -8,6 +8,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/Fader.h"
@@ -16,19 +17,6 @@ using namespace ZaVoz;
 
 namespace
 {
-// The product's surface behind the fader: the skin's surface gradient from top to bottom.
-struct FaderLooksSurface : juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.fillAll();
-    }
-
-    SkinColourReference top { SkinColourIds::FlatDesign_Surface_Gradient_1 };
-    SkinColourReference bottom { SkinColourIds::FlatDesign_Surface_Gradient_2 };
-};
-
 // The product's output gain fader (50 x 379) on its surface, with the standard skin installed.
 struct FaderLooksProduct
 {
@@ -47,7 +35,7 @@ struct FaderLooksProduct
 
     SkinDb db;
     AudioProcessorParameterDB parameter { "Output Gain", -120.0, 24.0, 0.0 };
-    FaderLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;   // the product's surface behind the fader
     std::unique_ptr<Fader> fader;
 };
 } // namespace
@@ -128,7 +116,7 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
 TEST (FaderLooks, faderStylesSideBySide)
 {
     FaderLooksProduct product;   // the standard skin for the flat fader
-    FaderLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;
     surface.setSize (420, 330);
 
     std::vector<std::unique_ptr<Fader>> faders;

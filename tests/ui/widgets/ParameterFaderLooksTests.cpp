@@ -7,6 +7,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "tests/ui/widgets/ParameterFaderTestProduct.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/AudioProcessorParameterLabel.h"
@@ -15,19 +16,6 @@ using namespace ZaVoz;
 
 namespace
 {
-// The product's surface: the skin's surface gradient from top to bottom.
-struct ParamLooksSurface : juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.fillAll();
-    }
-
-    SkinColourReference top { SkinColourIds::FlatDesign_Surface_Gradient_1 };
-    SkinColourReference bottom { SkinColourIds::FlatDesign_Surface_Gradient_2 };
-};
-
 // Fader and value label as the product editor places them (50 x 379, the label in the bottom 20
 // pixels, coloured like the surface's text), on the surface with the standard skin installed.
 struct ParamLooksProduct
@@ -46,7 +34,7 @@ struct ParamLooksProduct
 
     SkinDb db;
     TestSupport::ParameterFaderTestProcessor processor;
-    ParamLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;
     std::unique_ptr<AudioProcessorParameterFader> fader = TestSupport::makeProductParameterFader (processor);
     AudioProcessorParameterLabel label { processor, 0 };
 };
