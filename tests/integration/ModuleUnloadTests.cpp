@@ -346,5 +346,4 @@ TEST (ModuleUnload, vst3KeepsJuceUpUntilItsProcessorIsGoneWhicheverSideTheHostRe
    #endif
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, ModuleUnload, ::testing::Values (Format::vst3, Format::vst2),
-                          [] (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, ModuleUnload, ::testing::Values (Format::vst3, Format::vst2), formatTestName);
