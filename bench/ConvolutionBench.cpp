@@ -65,9 +65,7 @@ public:
     explicit Zep2Convolver (int blockSizeToUse)
         : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), output (2, blockSizeToUse)
     {
-        conv.setPlanBlockSize (blockSize);
-        ready = conv.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
-                           new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } });
+        ready = initEngine (conv, blockSize);
     }
 
     bool isReady() const override { return ready; }
@@ -205,12 +203,6 @@ private:
 };
 
 //==============================================================================
-double medianOfRounds (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void Convolution_SideBySide (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -258,7 +250,7 @@ void Convolution_SideBySide (benchmark::State& state)
 
     for (auto& e : entries)
     {
-        const double value = medianOfRounds (e.perRound);
+        const double value = medianOf (e.perRound);
         state.counters[std::string (e.name) + "_s_per_audio_s"] = value;
         record (e.name, blockSize, value);
     }
@@ -266,12 +258,6 @@ void Convolution_SideBySide (benchmark::State& state)
     state.counters["Zep2/Zita"] = *find ("Zep2", blockSize) / *find ("Zita", blockSize);
     state.counters["Zep2/Juce"] = *find ("Zep2", blockSize) / *find ("Juce", blockSize);
 }
-
-void convolutionBlockSizes (benchmark::internal::Benchmark* b)
-{
-    for (int blockSize : blockSizes)
-        b->Arg (blockSize);
-}
 } // namespace
 
-BENCHMARK (Convolution_SideBySide)->Apply (convolutionBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Convolution_SideBySide)->Apply (applyBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -12,11 +12,11 @@
 #include <ctime>
 #include <thread>
 
-#include "processor/PluginProperties.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 #include "support/DesktopWindows.h"
 #include "support/EditorSignal.h"
+#include "support/SettingsRoot.h"
 
 namespace juce
 {
@@ -57,10 +57,7 @@ void EditorMessageThreadPerSecond (benchmark::State& state)
     juce::ignoreUnused (desktopReady);
     const double zoom = (double) state.range (0) / 100.0;
 
-    const auto root = juce::File::createTempFile ("zep2-editor-bench");
-    root.createDirectory();
-    ZaVoz::PluginProperties::setDefaultRootFolder (root);
-
+    const TestSupport::ScopedSettingsRoot settingsRoot ("zep2-editor-bench");
     {
         ZEP2AudioProcessor processor;
         processor.getPluginProperties()->getPropertiesFile().setValue (ZaVoz::ZNAudioProcessorStateKeys::scaleFactor.toString(), zoom);
@@ -119,9 +116,6 @@ void EditorMessageThreadPerSecond (benchmark::State& state)
         audio.join();
         editor.reset();
     }
-
-    ZaVoz::PluginProperties::setDefaultRootFolder ({});
-    root.deleteRecursively();
 }
 BENCHMARK (EditorMessageThreadPerSecond)->Arg (0)->Arg (100)->Arg (150)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

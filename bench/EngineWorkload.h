@@ -5,13 +5,18 @@
 // block sizes they run at, and the table of figures that the benchmark executable prints at the
 // end of a run (BenchMain.cpp).
 
+#include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/Convolvers.h"
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace EngineWorkload
 {
@@ -31,6 +36,33 @@ inline juce::AudioBuffer<float> makeImpulse()
             ir.setSample (c, i, dist (rng) * std::exp (-4.0f * (float) i / (float) impulseLength));
 
     return ir;
+}
+
+/** Runs a benchmark once per host block size. */
+inline void applyBlockSizes (benchmark::internal::Benchmark* b)
+{
+    for (int blockSize : blockSizes)
+        b->Arg (blockSize);
+}
+
+/** The engine with the workload's impulse and true-stereo routing planned for the block size;
+    false if it could not be made. */
+inline bool initEngine (ZaVoz::OptimizedConvolution& engine, int blockSize)
+{
+    engine.setPlanBlockSize (blockSize);
+    return engine.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
+                        new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } });
+}
+
+/** The median of the values (0 for none). */
+inline double medianOf (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
 }
 
 /** Stereo noise at -6 dBFS peak. */

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/AudioProcessorParameterDB.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/widgets/Fader.h"
 #include "ui/widgets/VuMeterArrayComponent.h"
 
@@ -41,12 +42,7 @@ void OutputFaderPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ZaVoz::AudioProcessorParameterDB parameter ("Output Gain", -120.0, 24.0, 0.0);
-    auto scale = std::make_unique<ZaVoz::AudioProcessorParameterFaderScale> (
-        parameter, "24 18 12 6 0 -6 -12 -18 -24 -36 -48 -60 -72 -84 -oo", juce::String(),
-        std::make_unique<ZaVoz::PartielZoomedSkew> (0.6666666666666666, 0.33147632311977715, 0.6000000238418579, 1.0));
-    scale->step = 0.1;
-    scale->buildTickCache();
-    auto fader = ZaVoz::FaderLayout().withFontHeight (12.0f).createFaderForStyle (std::move (scale));
+    auto fader = TestSupport::makeProductGainFader (parameter);
     fader->setSize (50, 379);
 
     juce::Image image (juce::Image::ARGB, 50, 379, true);

@@ -41,16 +41,6 @@ const juce::AudioBuffer<float>& noise()
     return n;
 }
 
-double medianOf (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-
-    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
-    std::nth_element (values.begin(), middle, values.end());
-    return *middle;
-}
-
 /** One path's callback times, in the order of the audio. */
 struct CallbackTimes
 {
@@ -154,10 +144,8 @@ void Product_Callbacks (benchmark::State& state)
     juce::MidiBuffer midi;
 
     ZaVoz::OptimizedConvolution engine;
-    engine.setPlanBlockSize (blockSize);
 
-    if (! engine.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
-                       new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } }))
+    if (! initEngine (engine, blockSize))
     {
         state.SkipWithError ("init failed");
         return;
@@ -175,12 +163,6 @@ void Product_Callbacks (benchmark::State& state)
     reportCallbacks (state, engineAlone, blockSize);
     processor.releaseResources();
 }
-
-void callbackBlockSizes (benchmark::internal::Benchmark* b)
-{
-    for (int blockSize : blockSizes)
-        b->Arg (blockSize);
-}
 } // namespace
 
-BENCHMARK (Product_Callbacks)->Apply (callbackBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Product_Callbacks)->Apply (applyBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);

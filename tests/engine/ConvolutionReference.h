@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/DelayLine.h"
+
 namespace ConvolutionTest
 {
 using Channels = std::vector<std::vector<float>>;
@@ -18,6 +20,26 @@ struct Route
 {
     int in, ir, out;
 };
+
+/** The engine's routing matrix for a routing list. */
+inline QCONVOLUTION4::RoutingMatrix matrixFor (const std::vector<Route>& routes)
+{
+    QCONVOLUTION4::RoutingMatrix m;
+    for (const auto& r : routes)
+        m[r.in][r.ir] = r.out;
+    return m;
+}
+
+/** count host block sizes drawn from 1..largest, the same for the same seed. */
+inline std::vector<int> randomBlockSizes (unsigned seed, int largest, int count)
+{
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> dist (1, largest);
+    std::vector<int> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.push_back (dist (rng));
+    return blocks;
+}
 
 /** Channel pointers into c, each advanced by offset samples. */
 inline std::vector<const float*> readPointers (const Channels& c, int offset = 0)

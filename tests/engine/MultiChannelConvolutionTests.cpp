@@ -26,14 +26,6 @@ const std::vector<RoutingCase>& routingCases()
     return cases;
 }
 
-RoutingMatrix matrixFor (const std::vector<Route>& routes)
-{
-    RoutingMatrix m;
-    for (const auto& r : routes)
-        m[r.in][r.ir] = r.out;
-    return m;
-}
-
 /** Runs a whole signal through the engine in the given block sizes. */
 Channels render (MultiChannelConvolution& engine, const Channels& inputs, int numOutputs,
                  int numSamples, const std::vector<int>& blocks)
@@ -46,16 +38,6 @@ Channels render (MultiChannelConvolution& engine, const Channels& inputs, int nu
     });
 
     return out;
-}
-
-std::vector<int> randomBlockSequence()
-{
-    std::mt19937 rng (7);
-    std::uniform_int_distribution<int> dist (1, 3000);
-    std::vector<int> blocks;
-    for (int i = 0; i < 200; ++i)
-        blocks.push_back (dist (rng));
-    return blocks;
 }
 } // namespace
 
@@ -86,7 +68,7 @@ TEST_P (MultiChannelConvolutionAccuracy, matchesDirectConvolutionForEveryBlockPa
     const auto reference = directConvolution (inputs, impulse, routing.routes, routing.numOutputs, numSamples);
 
     const std::vector<std::vector<int>> blockPatterns {
-        { 1 }, { 63 }, { 64 }, { 65 }, { 511 }, { 513 }, { 8193 }, randomBlockSequence()
+        { 1 }, { 63 }, { 64 }, { 65 }, { 511 }, { 513 }, { 8193 }, randomBlockSizes (7, 3000, 200)
     };
 
     MultiChannelConvolution engine;
@@ -123,7 +105,7 @@ TEST (MultiChannelConvolution, unitImpulseAtAStageBoundaryDelaysByExactlyThatMuc
 
     for (int delay : { 0, 1023, 1024, 16383, 16384, 20000 })
     {
-        for (const std::vector<int>& blocks : { std::vector<int> { 64 }, randomBlockSequence() })
+        for (const std::vector<int>& blocks : { std::vector<int> { 64 }, randomBlockSizes (7, 3000, 200) })
         {
             SCOPED_TRACE ("delay " + std::to_string (delay) + ", first block " + std::to_string (blocks[0]));
             Channels impulse (1, std::vector<float> ((size_t) L, 0.0f));

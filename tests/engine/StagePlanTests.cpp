@@ -10,24 +10,6 @@ using namespace ConvolutionTest;
 namespace
 {
 const std::vector<Route> stagePlanTrueStereo { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } };
-
-RoutingMatrix stagePlanMatrix (const std::vector<Route>& routes)
-{
-    RoutingMatrix m;
-    for (const auto& r : routes)
-        m[r.in][r.ir] = r.out;
-    return m;
-}
-
-std::vector<int> stagePlanRandomBlocks (unsigned seed, int largest)
-{
-    std::mt19937 rng (seed);
-    std::uniform_int_distribution<int> dist (1, largest);
-    std::vector<int> blocks;
-    for (int i = 0; i < 100; ++i)
-        blocks.push_back (dist (rng));
-    return blocks;
-}
 } // namespace
 
 TEST (StagePlan, segmentsFollowThePreparedBlockSize)
@@ -68,7 +50,7 @@ TEST (StagePlan, largerSegmentsMoveTheMidLineOrLeaveItOut)
         SCOPED_TRACE (std::to_string (c.L) + " " + std::to_string (c.segments.head) + "/" + std::to_string (c.segments.mid));
         Channels impulse (1, std::vector<float> ((size_t) c.L, 0.5f));
         MultiChannelConvolution engine;
-        ASSERT_EQ (engine.init (1, 1, 1, c.L, readPointers (impulse, 0).data(), stagePlanMatrix ({ { 0, 0, 0 } }), c.segments), 0);
+        ASSERT_EQ (engine.init (1, 1, 1, c.L, readPointers (impulse, 0).data(), matrixFor ({ { 0, 0, 0 } }), c.segments), 0);
 
         ASSERT_NE (engine.getHeadLine(), nullptr);
         EXPECT_EQ (engine.getHeadLine()->getStageLength(), c.headLen);
@@ -112,13 +94,13 @@ TEST (StagePlan, everyPlanMatchesDirectConvolutionForEveryBlockPattern)
         for (int maxBlock : { 128, 480, 1024, 4096 })
         {
             MultiChannelConvolution engine;
-            ASSERT_EQ (engine.init (2, 4, 2, L, readPointers (impulse, 0).data(), stagePlanMatrix (stagePlanTrueStereo),
+            ASSERT_EQ (engine.init (2, 4, 2, L, readPointers (impulse, 0).data(), matrixFor (stagePlanTrueStereo),
                                     chooseStageSegments (maxBlock)),
                        0);
 
             for (const auto& blocks : { std::vector<int> { maxBlock }, std::vector<int> { 61 },
                                         std::vector<int> { 3 * maxBlock + 5 },
-                                        stagePlanRandomBlocks ((unsigned) maxBlock, 2 * maxBlock) })
+                                        randomBlockSizes ((unsigned) maxBlock, 2 * maxBlock, 100) })
             {
                 SCOPED_TRACE ("L " + std::to_string (L) + ", prepared " + std::to_string (maxBlock)
                               + ", first block " + std::to_string (blocks[0]));

@@ -11,6 +11,7 @@
 #include "processor/PluginProperties.h"
 #include "tests/impulses/CraftedImpulseFiles.h"
 #include "tests/impulses/ImpulseTestSupport.h"
+#include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/SkinDb.h"
 #include "ui/skins/StandardSkin.h"
 
@@ -64,16 +65,11 @@ namespace
         }
     }
 
-    ZaVoz::SkinDescriptor libraryFuzzSkinDescriptor()
-    {
-        return { "ZEP2ProcessorSKIN", {}, { "FlatDesignColourGroup", "DiagramColourGroup", "SpectrumDisplayColourGroup" } };
-    }
-
     /** What a product processor does with the skin: standard skin, stored appearance, reset; and
         what it writes back when it goes. Returns the number of presets the appearance brought. */
     int libraryFuzzUseSkin (juce::PropertySet& properties)
     {
-        const auto descriptor = libraryFuzzSkinDescriptor();
+        const auto descriptor = SkinTest::productDescriptor();
         ZaVoz::SkinDb db;
         db->installStandardSkin (descriptor, ZaVoz::StandardSkin::getText());
         db->loadAppearance (descriptor, properties);
@@ -162,7 +158,7 @@ int skinAppearance (const std::uint8_t* data, size_t size)
 
     libraryFuzzMessageThread();
     juce::PropertySet properties (true);
-    const auto descriptor = libraryFuzzSkinDescriptor();
+    const auto descriptor = SkinTest::productDescriptor();
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     properties.setValue (descriptor.getPropertyKey(), text);
 
@@ -224,7 +220,7 @@ namespace
     juce::String storedAppearance()
     {
         libraryFuzzMessageThread();
-        const auto descriptor = libraryFuzzSkinDescriptor();
+        const auto descriptor = SkinTest::productDescriptor();
         juce::PropertySet properties (true);
         {
             ZaVoz::SkinDb db;

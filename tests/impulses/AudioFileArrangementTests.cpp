@@ -1,6 +1,7 @@
 #include "impulses/AudioFileArrangement.h"
 #include "impulses/BuiltInImpulse.h"
 
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 #include "tests/impulses/CraftedImpulseFiles.h"
 #include "tests/impulses/ImpulseTestSupport.h"
@@ -49,12 +50,6 @@ juce::ValueTree locationTree (const juce::String& absolute, const juce::String& 
     t.setProperty ("ReferencePathType", type, nullptr);
     return t;
 }
-
-struct ChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
 }
 
 //==============================================================================
@@ -435,7 +430,7 @@ TEST (AudioFileArrangement, treeRoundTripAndChangeMessages)
     source.addItem ({ MultiPlatformFileLocation ("/a.wav", "a.wav", &library), 1 });
     source.addItem ({ MultiPlatformFileLocation ("/b.wav", "b.wav", &library), 0 });
 
-    ChangeCounter changes;
+    TestSupport::ChangeCounter changes;
     copy.addChangeListener (&changes);
 
     copy.fromValueTree (source.toValueTree());

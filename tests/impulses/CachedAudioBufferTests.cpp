@@ -2,6 +2,7 @@
 
 #include "impulses/CachedAudioBuffer.h"
 #include "tests/impulses/CachedAudioTestSupport.h"
+#include "tests/impulses/CraftedImpulseFiles.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -237,12 +238,8 @@ TEST (CachedAudioBuffer, aHugeFileMakesBoundedPartsAndAllocatesNothingUpFront)
     // sparse: only its header and last byte take room on the disk.
     juce::TemporaryFile liar (".wav");
     {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4); out.writeInt (-1); out.write ("WAVE", 4);
-        out.write ("fmt ", 4); out.writeInt (16); out.writeShort (3); out.writeShort (1);
-        out.writeInt (48000); out.writeInt (48000 * 4); out.writeShort (4); out.writeShort (32);
-        out.write ("data", 4); out.writeInt (800000000);
-        liar.getFile().replaceWithData (out.getData(), out.getDataSize());
+        const auto header = CraftedImpulseFiles::wav (3, 1, 48000, 32, 800000000);
+        liar.getFile().replaceWithData (header.getData(), header.getSize());
 
         // The readers refuse a header that claims more samples than the file holds.
         CachedAudioStats refusedStats;

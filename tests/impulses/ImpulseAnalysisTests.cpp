@@ -2,6 +2,7 @@
 #include "impulses/ChannelRouting.h"
 #include "impulses/ConvolutionPluginV2_MainData.h"
 
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 #include "tests/impulses/ImpulseTestSupport.h"
 
@@ -19,12 +20,6 @@ AudioSampleBufferZn bufferOf (std::initializer_list<std::vector<float>> channels
         b.audio.copyFrom (c++, 0, ch.data(), (int) ch.size());
     return b;
 }
-
-struct ChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
 
 /** A main data with the analysis switched on, over a library impulse at 44.1 kHz. */
 struct AnalysisFixture
@@ -115,7 +110,7 @@ TEST (ImpulseAnalysis, repeatsOnlyWhenAnInputChangedAndFeedsTheKernelGain)
 {
     AnalysisFixture f (bump (0.5f));
     f.mainData.parameters.setInt (MainDataParameters::getAutoGainMethodId(), 2);
-    ChangeCounter gainChanges, peakChanges;
+    TestSupport::ChangeCounter gainChanges, peakChanges;
     f.mainData.autoGainBroadcaster.addChangeListener (&gainChanges);
     f.mainData.peaksBroadcaster.addChangeListener (&peakChanges);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "impulses/MainDataParameters.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 #include <limits>
@@ -9,17 +10,6 @@ using namespace ZaVoz;
 
 namespace
 {
-struct MainDataChangeCounter : juce::ChangeListener
-{
-    explicit MainDataChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~MainDataChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
-
-
 juce::ValueTree curveTree (double v0, double v1)
 {
     Envelope e;
@@ -118,7 +108,7 @@ TEST (MainDataParameters, scalarsReadTheirDefaultsWhenMissingOrNotFinite)
 TEST (MainDataParameters, equalTreeChangesNothingAndTellsNobody)
 {
     MainDataParameters p;
-    MainDataChangeCounter volume (p.volumeBroadcaster), routing (p.changeBroadcaster), node (p);
+    TestSupport::ChangeCounter volume (p.volumeBroadcaster), routing (p.changeBroadcaster), node (p);
 
     const int counter = p.getChangeCounter();
     EXPECT_FALSE (p.setVolumeEnvelope (curveTree (1.0, 1.0)));
@@ -140,7 +130,7 @@ TEST (MainDataParameters, equalTreeChangesNothingAndTellsNobody)
 TEST (MainDataParameters, automaticRoutingStoresOnlyWhatChanges)
 {
     MainDataParameters p;
-    MainDataChangeCounter routing (p.changeBroadcaster);
+    TestSupport::ChangeCounter routing (p.changeBroadcaster);
     int impulseChannels = 2;
     auto n = [&] { return impulseChannels; };
 
@@ -178,7 +168,7 @@ TEST (MainDataParameters, stateRoundTripAndRestoreWithMissingParts)
     parent.appendChild (a.getState(), nullptr);
 
     MainDataParameters b;
-    MainDataChangeCounter routing (b.changeBroadcaster), er (b.earlyReflectionsGainBroadcaster);
+    TestSupport::ChangeCounter routing (b.changeBroadcaster), er (b.earlyReflectionsGainBroadcaster);
     b.setStateFromParent (parent);
     EXPECT_TRUE (b.getState().isEquivalentTo (a.getState()));
     EXPECT_EQ (b.getConvChannelMixLayout(), makeConvChannelMixLayout (4000));
@@ -220,7 +210,7 @@ TEST (MainDataParameters, smallSettingsNodes)
 
     IRFileBrowserSettings browser;
     EXPECT_EQ (browser.getType().toString(), "IRFileBrowserSettings");
-    MainDataChangeCounter told (browser.browserBroadcaster);
+    TestSupport::ChangeCounter told (browser.browserBroadcaster);
     browser.setState ({});
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return told.count == 1; }, 2000));
 

@@ -4,6 +4,7 @@
 #include "impulses/CachedAudioViews.h"
 #include "impulses/WaveformViewContainer.h"
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 #include "support/Screenshots.h"
 #include "tests/impulses/CachedAudioTestSupport.h"
 
@@ -22,13 +23,9 @@ public:
 /** A drag on the view from (x, y) by (dx, dy), as the view's mouse handlers receive it. */
 void dragWaveformView (juce::Component& view, ZoomableWaveformViewModel& model, float x, float y, float dx, float dy)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> down (x, y), to (x + dx, y + dy);
-    const juce::MouseEvent press (source, down, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, false);
-    const juce::MouseEvent drag (source, to, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, true);
-    model.beginZoomDrag (press);
-    model.zoomDrag (drag);
+    model.beginZoomDrag (TestSupport::mouseEvent (view, down));
+    model.zoomDrag (TestSupport::mouseEvent (view, to, {}, 1, down, true));
 }
 }
 

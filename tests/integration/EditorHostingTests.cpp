@@ -286,8 +286,7 @@ TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThre
     EXPECT_LT (heapGrowth, 1024 * 1024) << heapGrowth << " bytes more in use after 18 more rounds";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, EditorHosting, ::testing::Values (Format::vst3, Format::vst2),
-                          [] (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, EditorHosting, ::testing::Values (Format::vst3, Format::vst2), formatTestName);
 
 TEST (EditorScreenshots, vst3EditorAtZoomOneAndOneAndAHalfWithAudioRunning)
 {

@@ -3,6 +3,7 @@
 #include "host/PluginHost.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace Integration
@@ -10,6 +11,12 @@ namespace Integration
 enum class Format { vst3, vst2 };
 
 juce::String formatName (Format);
+
+/** The format's name as the name of a parameterised test. */
+inline std::string formatTestName (const ::testing::TestParamInfo<Format>& info)
+{
+    return formatName (info.param).toStdString();
+}
 
 /** The built module of a format (the VST3 bundle folder or the VST2 shared object). */
 juce::File moduleFile (Format);

@@ -24,11 +24,6 @@ class ModuleTest : public ::testing::TestWithParam<Format>
 {
 };
 
-std::string paramName (const ::testing::TestParamInfo<Format>& info)
-{
-    return formatName (info.param).toStdString();
-}
-
 juce::AudioProcessorParameter& outputGain (juce::AudioPluginInstance& plugin)
 {
     return *plugin.getParameters()[0];
@@ -365,7 +360,7 @@ TEST_P (ModuleTest, processingAllocatesNothingAfterWarmUp)
    #endif
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, ModuleTest, ::testing::Values (Format::vst3, Format::vst2), paramName);
+INSTANTIATE_TEST_SUITE_P (Formats, ModuleTest, ::testing::Values (Format::vst3, Format::vst2), formatTestName);
 
 TEST (ModuleInstances, fiftyInstancesComeAndGoInTwoThreadsWhileAudioRuns)
 {

@@ -1,3 +1,4 @@
+#include "HostProbes.h"
 #include "ModuleFixture.h"
 #include "support/MessageLoop.h"
 
@@ -59,18 +60,13 @@ bool unloadTestIsMapped (const juce::File& binary)
     return false;
 }
 
-int unloadTestThreadCount()
-{
-    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-}
-
 /** Waits for the threads of the process to come down to a count: a thread that has been told to
     stop and has left the module may still be finishing in the C library. */
 bool unloadTestThreadsComeDownTo (int count)
 {
     for (int i = 0; i < 5000; ++i)
     {
-        if (unloadTestThreadCount() <= count)
+        if (HostProbes::countThreads() <= count)
             return true;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -304,9 +300,9 @@ TEST_P (ModuleUnload, loadsAndUnloadsTwentyTimesLeavingNothingBehind)
         // The host's own lazily started threads are counted from the first round on; each later
         // round must leave no thread of the module behind.
         if (round == 0)
-            baseline = unloadTestThreadCount();
+            baseline = HostProbes::countThreads();
         else
-            ASSERT_TRUE (unloadTestThreadsComeDownTo (baseline)) << unloadTestThreadCount() << " threads, " << baseline << " before";
+            ASSERT_TRUE (unloadTestThreadsComeDownTo (baseline)) << HostProbes::countThreads() << " threads, " << baseline << " before";
     }
    #endif
 }
@@ -343,12 +339,11 @@ TEST (ModuleUnload, vst3KeepsJuceUpUntilItsProcessorIsGoneWhicheverSideTheHostRe
 
         // The host's own lazily started threads are counted after the first session.
         if (last == Vst3LastRelease::component)
-            threadsAfterFirstSession = unloadTestThreadCount();
+            threadsAfterFirstSession = HostProbes::countThreads();
         else
-            EXPECT_TRUE (unloadTestThreadsComeDownTo (threadsAfterFirstSession)) << unloadTestThreadCount() << " threads, " << threadsAfterFirstSession << " before";
+            EXPECT_TRUE (unloadTestThreadsComeDownTo (threadsAfterFirstSession)) << HostProbes::countThreads() << " threads, " << threadsAfterFirstSession << " before";
     }
    #endif
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, ModuleUnload, ::testing::Values (Format::vst3, Format::vst2),
-                          [] (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, ModuleUnload, ::testing::Values (Format::vst3, Format::vst2), formatTestName);

@@ -108,5 +108,4 @@ TEST_P (StateCorruption, damagedBlocksNeverCrashAndRefusedOnesChangeNothing)
     std::cout << formatName (GetParam()) << ": " << refused << " damaged blocks refused, " << accepted << " read as other states\n";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, StateCorruption, ::testing::Values (Format::vst3, Format::vst2),
-                          [] (const auto& info) { return formatName (info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, StateCorruption, ::testing::Values (Format::vst3, Format::vst2), formatTestName);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "processor/AudioProcessorParameterDB.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 using namespace ZaVoz;
@@ -12,12 +13,6 @@ namespace
 AudioProcessorParameterDB makeOutputGain() { return { "Output Gain", -120.0, 24.0, 0.0 }; }
 
 float positionOf (double db) { return (float) ((db + 120.0) / 144.0); }
-
-struct ParameterDBChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-    int calls = 0;
-};
 } // namespace
 
 TEST (AudioProcessorParameterDB, startsAtTheDefault)
@@ -145,18 +140,16 @@ TEST (AudioProcessorParameterDB, snapsDecibelsToSteps)
 TEST (AudioProcessorParameterDB, postsChangeMessagesOnlyForRealChanges)
 {
     auto p = makeOutputGain();
-    ParameterDBChangeCounter listener;
-    p.addChangeListener (&listener);
+    TestSupport::ChangeCounter listener (p);
 
     p.setValue (0.5f);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.calls == 1; }));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count == 1; }));
     p.setValue (0.5f);
     TestSupport::pumpMessages (30);
-    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.count, 1);
 
     p.setValue (0.0f);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.calls == 2; }));
-    p.removeChangeListener (&listener);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count == 2; }));
 }
 
 TEST (DecibelValue, convertsBetweenGainDecibelsAndText)

@@ -3,29 +3,13 @@
 #include <thread>
 
 #include "processor/StateTestProduct.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 using TestSupport::StateTestProduct;
 
 namespace
 {
-struct ChangeCounter : public juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    /** Delivers pending change messages, then the count. */
-    int settle()
-    {
-        TestSupport::pumpMessages (30);
-        return count;
-    }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
-
 /** Records the host gestures of parameter 0 with their times. */
 struct GestureRecorder : public juce::AudioProcessorListener
 {
@@ -47,7 +31,7 @@ struct GestureRecorder : public juce::AudioProcessorListener
 TEST (EditorServices, messageListsCollectNoticesUntilTaken)
 {
     StateTestProduct p;
-    ChangeCounter messages (p.getMessagesBroadcaster()), adHoc (p.getAdHocMessagesBroadcaster());
+    TestSupport::ChangeCounter messages (p.getMessagesBroadcaster()), adHoc (p.getAdHocMessagesBroadcaster());
 
     p.postMessage ("first");
     std::thread ([&p] { p.postMessage ("from another thread"); }).join();
@@ -70,7 +54,7 @@ TEST (EditorServices, messageListsCollectNoticesUntilTaken)
 TEST (EditorServices, activePresetAnnouncesOnlyChangesWhileViewFlagsAlwaysAnnounce)
 {
     StateTestProduct p;
-    ChangeCounter preset (p.getActivePresetBroadcaster()), flags (p.getViewFlagsBroadcaster());
+    TestSupport::ChangeCounter preset (p.getActivePresetBroadcaster()), flags (p.getViewFlagsBroadcaster());
 
     EXPECT_EQ (p.getActivePreset(), "");
     p.setActivePreset ("Hall");

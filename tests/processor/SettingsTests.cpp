@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "processor/Settings.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 using namespace ZaVoz;
@@ -14,13 +15,6 @@ const juce::Identifier nodeType ("TestNode");
 const juce::Identifier gain ("Gain");
 const juce::Identifier count ("Count");
 const juce::Identifier flag ("Flag");
-
-/** Counts change messages arriving on the message thread. */
-struct SettingsChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-    std::atomic<int> calls { 0 };
-};
 
 /** A node that, like the data nodes, tells a broadcaster of its own on every state applied. */
 struct NodeWithExtraBroadcaster : Settings
@@ -82,17 +76,14 @@ TEST (Settings, gettersReturnDefaultForAbsentProperty)
 TEST (Settings, invalidStateLeavesEmptyTreeOfNodeTypeAndCallsEveryCallback)
 {
     NodeWithExtraBroadcaster node;
-    SettingsChangeCounter own, applied, extra;
-    node.addChangeListener (&own);
-    node.stateAppliedBroadcaster.addChangeListener (&applied);
-    node.extra.addChangeListener (&extra);
+    TestSupport::ChangeCounter own (node), applied (node.stateAppliedBroadcaster), extra (node.extra);
 
     int gainCalls = 0, countCalls = 0;
     node.setPropertyCallback (gain, [&] { ++gainCalls; });
     node.setPropertyCallback (count, [&] { ++countCalls; });
     node.setInt (count, 7);
     TestSupport::pumpMessages (20);
-    own.calls = 0;
+    own.count = 0;
     countCalls = 0;
 
     const int before = node.getChangeCounter();
@@ -108,11 +99,7 @@ TEST (Settings, invalidStateLeavesEmptyTreeOfNodeTypeAndCallsEveryCallback)
     EXPECT_EQ (gainCalls, 2);
     EXPECT_EQ (countCalls, 3);    // two states applied and one setter
 
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return applied.calls > 0 && extra.calls > 0 && own.calls > 0; }));
-
-    node.removeChangeListener (&own);
-    node.stateAppliedBroadcaster.removeChangeListener (&applied);
-    node.extra.removeChangeListener (&extra);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return applied.count > 0 && extra.count > 0 && own.count > 0; }));
 }
 
 TEST (Settings, setStateCopiesTheSourceAndDetachesEarlierValues)
@@ -139,8 +126,7 @@ TEST (Settings, setStateCopiesTheSourceAndDetachesEarlierValues)
 TEST (Settings, setTreeReplacesOnlyDifferentTreesAndGetTreeFindsThem)
 {
     Settings node (nodeType);
-    SettingsChangeCounter listener;
-    node.addChangeListener (&listener);
+    TestSupport::ChangeCounter listener (node);
 
     EXPECT_FALSE (node.getTree ("Envelope").isValid());
 
@@ -149,22 +135,20 @@ TEST (Settings, setTreeReplacesOnlyDifferentTreesAndGetTreeFindsThem)
     EXPECT_TRUE (node.setTree ("Envelope", first));
     EXPECT_EQ (node.getTree ("Envelope"), first);    // the tree object itself, not a copy
     EXPECT_EQ (node.getChangeCounter(), 1);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.calls == 1; }));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count == 1; }));
 
     // An equivalent tree changes nothing and sends nothing.
     EXPECT_FALSE (node.setTree ("Envelope", first.createCopy()));
     EXPECT_EQ (node.getChangeCounter(), 1);
     TestSupport::pumpMessages (30);
-    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.count, 1);
 
     juce::ValueTree second ("Points");
     second.setProperty ("x", 2, nullptr);
     EXPECT_TRUE (node.setTree ("Envelope", second));
     EXPECT_EQ (node.getTree ("Envelope"), second);
     EXPECT_EQ (node.getState().getChildWithName ("Envelope").getNumChildren(), 1);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.calls == 2; }));
-
-    node.removeChangeListener (&listener);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count == 2; }));
 }
 
 TEST (Settings, childNodesShareTheParentsOwnLockAndItsChildTree)
@@ -207,8 +191,7 @@ TEST (Settings, childNodesShareTheParentsOwnLockAndItsChildTree)
 TEST (SettingsStress, twoWritersAndAReaderSeeConsistentState)
 {
     Settings node (nodeType);
-    SettingsChangeCounter listener;
-    node.addChangeListener (&listener);
+    TestSupport::ChangeCounter listener (node);
     std::atomic<int> callbacks { 0 };
     node.setPropertyCallback (count, [&] { ++callbacks; });
 
@@ -259,6 +242,5 @@ TEST (SettingsStress, twoWritersAndAReaderSeeConsistentState)
     EXPECT_FALSE (readerSawBadCounter.load());
     EXPECT_GE (callbacks.load(), 2 * iterations);
     EXPECT_EQ (node.getState().getType(), nodeType);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.calls > 0; }));
-    node.removeChangeListener (&listener);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count > 0; }));
 }

@@ -1,6 +1,7 @@
-#include "processor/PluginProperties.h"
+#include "processor/TestProductProcessor.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/SettingsRoot.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -61,14 +62,7 @@ private:
                 for (int i = 0; i < 256; ++i)
                     buffer.setSample (ch, i, 0.1f * (random.nextFloat() - 0.5f));
 
-            {
-                const juce::ScopedLock sl (processor.getCallbackLock());
-
-                if (processor.isSuspended())
-                    buffer.clear();
-                else
-                    processor.processBlock (buffer, midi);
-            }
+            TestSupport::runHostBlock (processor, buffer, midi);
 
             lastLevel.store (buffer.getSample (0, 255));
             ++numBlocks;
@@ -86,9 +80,7 @@ private:
 
 TEST (SuspensionStress, restoresAndSwitchesFromTwoThreadsWithAudioRunningAlwaysEndAtFullLevel)
 {
-    const auto folder = juce::File::createTempFile ("zep2-suspension-stress");
-    folder.createDirectory();
-    PluginProperties::setDefaultRootFolder (folder);
+    const TestSupport::ScopedSettingsRoot settingsRoot ("zep2-suspension-stress");
     {
         SuspensionStressProduct processor;
         processor.prepareToPlay (48000.0, 256);
@@ -151,6 +143,4 @@ TEST (SuspensionStress, restoresAndSwitchesFromTwoThreadsWithAudioRunningAlwaysE
                       << ", pending jobs " << processor.getNumPendingJobs();
         }
     }
-    PluginProperties::setDefaultRootFolder ({});
-    folder.deleteRecursively();
 }

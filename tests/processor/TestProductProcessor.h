@@ -6,6 +6,24 @@
 
 namespace TestSupport
 {
+/** One block as JUCE's plug-in clients run it: under the callback lock, and cleared instead of
+    processed (or passed through the bypass) while suspended. Returns whether it was suspended. */
+inline bool runHostBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                          bool bypassed = false)
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    const bool suspended = processor.isSuspended();
+
+    if (suspended)
+        buffer.clear();
+    else if (bypassed)
+        processor.processBlockBypassed (buffer, midi);
+    else
+        processor.processBlock (buffer, midi);
+
+    return suspended;
+}
+
 /** A minimal product on the base processor: it leaves the audio as it is and records every
     piece the block entry hands it, so the base processor's behaviour can be observed. */
 struct TestProductOptions
@@ -58,28 +76,17 @@ public:
         prepareToPlay (sampleRate, blockSize);
     }
 
-    /** One block as JUCE's plug-in clients run it: under the callback lock, and cleared instead
-        of processed while suspended. */
+    /** One block as JUCE's plug-in clients run it (see runHostBlock). */
     void runBlock (juce::AudioBuffer<float>& buffer)
     {
         juce::MidiBuffer midi;
-        const juce::ScopedLock sl (getCallbackLock());
-
-        if (isSuspended())
-            buffer.clear();
-        else
-            processBlock (buffer, midi);
+        runHostBlock (*this, buffer, midi);
     }
 
     void runBypassedBlock (juce::AudioBuffer<float>& buffer)
     {
         juce::MidiBuffer midi;
-        const juce::ScopedLock sl (getCallbackLock());
-
-        if (isSuspended())
-            buffer.clear();
-        else
-            processBlockBypassed (buffer, midi);
+        runHostBlock (*this, buffer, midi, true);
     }
 
     // ZNAudioProcessor hooks

@@ -1,7 +1,7 @@
 #include "processor/ZEP2AudioProcessor.h"
-#include "processor/PluginProperties.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/SettingsRoot.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -29,19 +29,8 @@ namespace
 /** Keeps the settings file of the product in a temporary folder for the test's life. */
 struct ProductFixture : public ::testing::Test
 {
-    ProductFixture()
-    {
-        root.createDirectory();
-        PluginProperties::setDefaultRootFolder (root);
-    }
-
-    ~ProductFixture() override
-    {
-        PluginProperties::setDefaultRootFolder ({});
-        root.deleteRecursively();
-    }
-
-    juce::File root = juce::File::createTempFile ("zep2-product");
+    const TestSupport::ScopedSettingsRoot settingsRoot { "zep2-product" };
+    const juce::File& root = settingsRoot.getFolder();
 };
 
 /** Processes started (forked) by this process since the first call; always 0 where it cannot be

@@ -14,4 +14,14 @@ juce::Image saveScreenshot (juce::Component& component, const juce::String& name
 
 /** Writes an image that a test painted itself as <screenshot folder>/<name>.png. */
 bool writeScreenshot (const juce::Image& image, const juce::String& name);
+
+/** What draw (called with a Graphics) paints into a transparent ARGB image of the given size. */
+template <typename Draw>
+juce::Image renderImage (int width, int height, Draw&& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    draw (g);
+    return image;
+}
 }

@@ -2,6 +2,7 @@
 
 #include "processor/TestProductProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ModalAlert.h"
 #include "support/Screenshots.h"
 #include "ui/editor/AboutBox.h"
 #include "ui/widgets/ComponentSwitcher.h"
@@ -84,12 +85,6 @@ struct AboutRecordingLookAndFeel : public juce::LookAndFeel_V4
     juce::StringArray alerts;
 };
 
-juce::AlertWindow* aboutModalAlert()
-{
-    auto* modal = juce::ModalComponentManager::getInstance();
-    return modal->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0)) : nullptr;
-}
-
 struct AboutBoxFixture : public ::testing::Test
 {
     AboutBoxFixture()
@@ -104,7 +99,7 @@ struct AboutBoxFixture : public ::testing::Test
     {
         server.release.signal();
         about.reset();
-        while (auto* alert = aboutModalAlert())
+        while (auto* alert = TestSupport::modalAlert())
         {
             alert->exitModalState (0);
             TestSupport::pumpMessages (20);
@@ -173,16 +168,16 @@ TEST_F (AboutBoxFixture, theCheckAsksOffTheMessageThreadBehindABusyWindowAndShow
         if (c.buttonToClick == nullptr)
         {
             TestSupport::pumpMessages (50);
-            EXPECT_EQ (aboutModalAlert(), nullptr);
+            EXPECT_EQ (TestSupport::modalAlert(), nullptr);
             EXPECT_EQ (lookAndFeel.alerts.size(), 1);
             continue;
         }
 
-        auto* alert = aboutModalAlert();
+        auto* alert = TestSupport::modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (lookAndFeel.alerts[1], c.alert);
         alert->triggerButtonClick (c.buttonToClick);
-        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return aboutModalAlert() == nullptr; }));
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::modalAlert() == nullptr; }));
         TestSupport::pumpMessages (20);
 
         if (c.opensRequest)
@@ -198,12 +193,12 @@ TEST_F (AboutBoxFixture, closingTheBoxClosesItsOpenOutcomeAlert)
     server.answer = "noUpdate";
     clickUpdate();
     server.release.signal();
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return aboutModalAlert() != nullptr; }));
-    EXPECT_EQ (about->getUpdateCheck()->getOutcomeWindow(), aboutModalAlert());
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return TestSupport::modalAlert() != nullptr; }));
+    EXPECT_EQ (about->getUpdateCheck()->getOutcomeWindow(), TestSupport::modalAlert());
 
     about.reset();
     TestSupport::pumpMessages (20);
-    EXPECT_EQ (aboutModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
 }
 
 TEST_F (AboutBoxFixture, closingTheBoxCancelsARunningCheckAndShowsNothing)
@@ -215,7 +210,7 @@ TEST_F (AboutBoxFixture, closingTheBoxCancelsARunningCheckAndShowsNothing)
     about.reset();
     EXPECT_TRUE (server.cancelled);
     TestSupport::pumpMessages (50);
-    EXPECT_EQ (aboutModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     EXPECT_EQ (lookAndFeel.alerts.size(), 1); // the busy window only, gone with the box
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr);

@@ -5,6 +5,7 @@
 #include "processor/StateTestProduct.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "ui/editor/StandardBasicGuiElements.h"
 #include "ui/editor/ZNAudioProcessorEditor.h"
 #include "ui/skins/SkinColourIds.h"
@@ -50,11 +51,9 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.setGradientFill (juce::ColourGradient (
-            skin->getColour (ZaVoz::SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey), 0.0f, 0.0f,
-            skin->getColour (ZaVoz::SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey), 0.0f,
-            (float) getHeight(), false));
-        g.fillAll();
+        SkinTest::fillSurfaceGradient (
+            g, skin->getColour (ZaVoz::SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey),
+            skin->getColour (ZaVoz::SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey), getHeight());
     }
 
     ZaVoz::StandardBasicGuiElements frame;

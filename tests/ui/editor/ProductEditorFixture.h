@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "processor/PluginProperties.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
+#include "tests/support/SettingsRoot.h"
 #include "ui/editor/ZEP2AudioProcessorEditor.h"
 
 namespace EditorTest
@@ -17,20 +17,6 @@ using Wrapper = Tovan3AudioProcessorEditorScaleWrapper;
 class ProductEditorFixture : public ::testing::Test
 {
 protected:
-    ProductEditorFixture()
-    {
-        root.createDirectory();
-        ZaVoz::PluginProperties::setDefaultRootFolder (root);
-        processor = std::make_unique<ZEP2AudioProcessor>();
-    }
-
-    ~ProductEditorFixture() override
-    {
-        processor.reset();
-        ZaVoz::PluginProperties::setDefaultRootFolder ({});
-        root.deleteRecursively();
-    }
-
     juce::PropertiesFile& settings() { return processor->getPluginProperties()->getPropertiesFile(); }
 
     void storeScaleFactor (const char* text)
@@ -93,8 +79,8 @@ protected:
         }
     }
 
-    juce::File root = juce::File::createTempFile ("zep2-editor");
-    std::unique_ptr<ZEP2AudioProcessor> processor;
+    const TestSupport::ScopedSettingsRoot settingsRoot { "zep2-editor" };
+    std::unique_ptr<ZEP2AudioProcessor> processor = std::make_unique<ZEP2AudioProcessor>();
     int blocksRun = 0;
 };
 } // namespace EditorTest

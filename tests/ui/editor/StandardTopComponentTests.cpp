@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/ui/editor/FrameTestEditor.h"
 #include "ui/skins/LabColour.h"
 
@@ -9,16 +10,6 @@ using namespace ZaVoz;
 namespace
 {
 using Bar = StandardTopComponent;
-
-juce::MouseEvent makeTopBarClick (juce::Component& c, juce::Point<float> position, bool rightButton = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::ModifierKeys mods (rightButton ? juce::ModifierKeys::rightButtonModifier
-                                               : juce::ModifierKeys::leftButtonModifier);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
-                             now, 1, false);
-}
 
 struct TopBarTest : public ::testing::Test, public FrameTest::FrameFixture
 {
@@ -199,13 +190,13 @@ TEST_F (TopBarTest, leftClicksIntoTheTitleAreaToggleTheAboutBox)
     auto* about = &frame().getAboutBox();
     const float x = (float) bar().getTitleAreaRight();
 
-    bar().mouseDown (makeTopBarClick (bar(), { 100.0f, 20.0f }, true));
+    bar().mouseDown (TestSupport::mouseEvent (bar(), { 100.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_FALSE (switcher.isPageShown (about));
-    bar().mouseDown (makeTopBarClick (bar(), { x, 20.0f }));
+    bar().mouseDown (TestSupport::mouseEvent (bar(), { x, 20.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE (switcher.isPageShown (about));
-    bar().mouseDown (makeTopBarClick (bar(), { x - 1.0f, 20.0f }));
+    bar().mouseDown (TestSupport::mouseEvent (bar(), { x - 1.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (switcher.isPageShown (about));
-    bar().mouseDown (makeTopBarClick (bar(), { 10.0f, 5.0f }));
+    bar().mouseDown (TestSupport::mouseEvent (bar(), { 10.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE (switcher.isPageShown (about));
 }
 

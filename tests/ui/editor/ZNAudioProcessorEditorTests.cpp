@@ -2,6 +2,7 @@
 
 #include "processor/StateTestProduct.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
 #include "ui/editor/ZNAudioProcessorEditor.h"
 
@@ -165,11 +166,7 @@ TEST_F (EditorBaseTest, onlyTheLastEditorToCloseMarksAProperShutdownAndOnlyWithO
 
 TEST_F (EditorBaseTest, openGLPreferenceIsSavedAtOnceAndAnnouncedOnlyWhenItChanges)
 {
-    struct Counter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } counter;
+    TestSupport::ChangeCounter counter;
     processor->getOpenGLPreferenceBroadcaster().addChangeListener (&counter);
 
     EXPECT_FALSE (processor->isOpenGLEnabled()); // default

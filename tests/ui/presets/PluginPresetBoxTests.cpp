@@ -31,19 +31,6 @@ struct PluginPresetBoxTest : public TestSupport::PresetLoaderTest
                 return i;
         return -1;
     }
-
-    /** Every file below the folder with its bytes. */
-    std::map<juce::String, juce::MemoryBlock> snapshotFolder() const
-    {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (folder)] = bytes;
-        }
-        return files;
-    }
 };
 
 std::vector<juce::String> presetNamesOf (const PluginPresetBox& box)
@@ -194,7 +181,7 @@ TEST_F (PluginPresetBoxTest, savedPresetsStayInsideTheFolderAndNeverTouchAnExist
    #endif
 
     PluginPresetBox box (*p);
-    const auto before = snapshotFolder();
+    const auto before = snapshot (folder);
     const auto rootBefore = root.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
 
     struct Case
@@ -249,7 +236,7 @@ TEST_F (PluginPresetBoxTest, savedPresetsStayInsideTheFolderAndNeverTouchAnExist
    #if ! JUCE_WINDOWS
     EXPECT_FALSE (juce::File ("~x.TestPreset").exists()); // where getChildFile would have put "~x"
    #endif
-    const auto after = snapshotFolder();
+    const auto after = snapshot (folder);
     for (const auto& [path, bytes] : before)
         EXPECT_EQ (after.at (path), bytes) << path;
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);

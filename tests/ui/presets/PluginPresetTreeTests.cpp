@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ModalAlert.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
@@ -28,22 +30,6 @@ struct PresetTreeNoRoots : FileTreeBrowser::RootProvider
     std::vector<FileTreeBrowser::Drive> getDrives() const override { return {}; }
     std::vector<FileTreeBrowser::NamedFolder> getSpecialFolders() const override { return {}; }
 };
-
-juce::MouseEvent makePresetTreeClick (juce::Component& c)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 1,
-                             false);
-}
-
-/** The alert window the tree opened, while it is shown. */
-juce::AlertWindow* presetTreeModalAlert()
-{
-    auto* modal = juce::ModalComponentManager::getInstance();
-    return modal->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0))
-                                              : nullptr;
-}
 
 /** Sends its deletion message first thing, while all of it still works, and then records how
     many restores it has seen. */
@@ -99,19 +85,6 @@ struct PluginPresetTreeTest : public TestSupport::PresetLoaderTest
         return juce::File (folder.getFullPathName() + juce::File::getSeparatorString()
                            + relativePath.replaceCharacter ('/', juce::File::getSeparatorChar()));
     }
-
-    /** Every file below root with its bytes. */
-    std::map<juce::String, juce::MemoryBlock> snapshot() const
-    {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (root)] = bytes;
-        }
-        return files;
-    }
 };
 } // namespace
 
@@ -134,7 +107,7 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
 
     auto tree = makeTree (*p);
     tree->getFileTree().setRoot (root); // so that folders beside the preset folder can be selected
-    const auto before = snapshot();
+    const auto before = snapshot (root);
 
     struct Case
     {
@@ -197,7 +170,7 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
 
     // No byte of a file that was there changed, nothing landed beside the folder, no temporary
     // file is left.
-    const auto after = snapshot();
+    const auto after = snapshot (root);
     for (const auto& [path, bytes] : before)
         EXPECT_EQ (after.at (path), bytes) << path;
     for (const auto& [path, bytes] : after)
@@ -299,13 +272,13 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     tree->getDeleteButton().triggerClick();
     TestSupport::pumpMessages (20);
     EXPECT_TRUE (single.existsAsFile());
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     finishRefresh (*tree);
 
     ASSERT_TRUE (select (*tree, single));
     tree->deleteSelected();
     EXPECT_FALSE (single.exists());
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
     finishRefresh (*tree);
 
     // A folder: the question first; "Cancel" keeps it, "Delete" removes it with its content.
@@ -313,14 +286,14 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     {
         ASSERT_TRUE (select (*tree, drums));
         tree->deleteSelected();
-        auto* alert = presetTreeModalAlert();
+        auto* alert = TestSupport::modalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Delete");
         EXPECT_EQ (alert->getNumButtons(), 2);
         EXPECT_TRUE (drums.isDirectory()); // nothing goes before the answer
 
         alert->exitModalState (answer);
-        ASSERT_TRUE (TestSupport::pumpUntil ([] { return presetTreeModalAlert() == nullptr; }));
+        ASSERT_TRUE (TestSupport::pumpUntil ([] { return TestSupport::modalAlert() == nullptr; }));
         TestSupport::pumpMessages (20);
         EXPECT_EQ (drums.exists(), answer == 0) << answer;
         // Answered at once, and still the listing lets the deleted folder go.
@@ -338,9 +311,9 @@ TEST_F (PluginPresetTreeTest, aSelectedFileIsDeletedAtOnceAndAFolderOnlyAfterThe
     tree->getFileTree().refreshKeepingOpenness();
     ASSERT_TRUE (select (*tree, other));
     tree->deleteSelected();
-    ASSERT_NE (presetTreeModalAlert(), nullptr);
+    ASSERT_NE (TestSupport::modalAlert(), nullptr);
     tree.reset();
-    ASSERT_TRUE (TestSupport::pumpUntil ([] { return presetTreeModalAlert() == nullptr; }));
+    ASSERT_TRUE (TestSupport::pumpUntil ([] { return TestSupport::modalAlert() == nullptr; }));
     TestSupport::pumpMessages (20);
     EXPECT_TRUE (other.isDirectory());
 }
@@ -357,14 +330,14 @@ TEST_F (PluginPresetTreeTest, aClickedPresetLoadsBehindTheOverlayWithFadesAndThe
     tree->setVisible (true);
 
     // A folder is no preset: no overlay, no thread, and the output never dips.
-    tree->fileClicked (folder.getChildFile ("Sub"), makePresetTreeClick (*tree));
+    tree->fileClicked (folder.getChildFile ("Sub"), TestSupport::mouseEvent (*tree, {}));
     EXPECT_FALSE (tree->isThreadRunning());
     EXPECT_FALSE (tree->getWaitComponent().isVisible());
     TestSupport::pumpMessages (30);
     EXPECT_FALSE (audio.sawSilenceWhileRunning.load());
 
     p->gate.reset();
-    tree->fileClicked (first, makePresetTreeClick (*tree));
+    tree->fileClicked (first, TestSupport::mouseEvent (*tree, {}));
     ASSERT_TRUE (p->restoring.wait (5000));
 
     // Loading: faded to silence before the suspension; the overlay covers the whole tree.
@@ -435,7 +408,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     const auto preset = writePreset (*p, folder.getChildFile ("Preset.TestPreset"), 0.9f, 7);
     auto tree = makeTree (*p);
     ASSERT_TRUE (select (*tree, preset));
-    const auto before = snapshot();
+    const auto before = snapshot (root);
 
     p.reset();
     EXPECT_EQ (tree->getProcessor(), nullptr);
@@ -446,7 +419,7 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     tree->handleCommandMessage (PluginPresetTree::presetLoadedCommand);
     EXPECT_EQ (tree->addPreset ("After"), juce::File());
     EXPECT_FALSE (tree->loadPreset (preset));
-    tree->fileClicked (preset, makePresetTreeClick (*tree));
+    tree->fileClicked (preset, TestSupport::mouseEvent (*tree, {}));
     EXPECT_FALSE (tree->isThreadRunning());
     EXPECT_FALSE (tree->getWaitComponent().isVisible());
 
@@ -456,8 +429,8 @@ TEST_F (PluginPresetTreeTest, withItsProcessorGoneTheTreeDoesNothing)
     tree->handleMenuResult (PluginPresetTree::manageFoldersMenuId);
     TestSupport::pumpMessages (30);
     EXPECT_EQ (tree->getDialog(), nullptr);
-    EXPECT_EQ (presetTreeModalAlert(), nullptr);
-    EXPECT_EQ (snapshot(), before);
+    EXPECT_EQ (TestSupport::modalAlert(), nullptr);
+    EXPECT_EQ (snapshot (root), before);
     EXPECT_FALSE (folder.getChildFile ("After").exists());
 }
 

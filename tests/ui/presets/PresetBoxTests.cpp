@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
 #include "ui/presets/PresetBox.h"
 
@@ -209,13 +210,7 @@ TEST_F (PresetBoxTest, newPresetNamesAreMadeUniqueAgainstTheListedStems)
 
 TEST_F (PresetBoxTest, snapshotsAreSavedInTheirGroupAndLeaveTheActivePresetAlone)
 {
-    int messages = 0;
-    struct Counter : juce::ChangeListener
-    {
-        int& count;
-        explicit Counter (int& c) : count (c) {}
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    } counter (messages);
+    TestSupport::ChangeCounter counter;
     box.getSnapshotBroadcaster().addChangeListener (&counter);
 
     box.active = "a.x";
@@ -224,12 +219,12 @@ TEST_F (PresetBoxTest, snapshotsAreSavedInTheirGroupAndLeaveTheActivePresetAlone
     box.getSnapshotInputBox().getTextEditor().setText ("a");
     box.handleCommandMessage (PresetBox::snapshotNameEntered);
     box.handleCommandMessage (PresetBox::sendSnapshotMessage);
-    TestSupport::pumpUntil ([&] { return messages > 0; }, 1000);
+    TestSupport::pumpUntil ([&] { return counter.count > 0; }, 1000);
 
     EXPECT_EQ (box.saves, (std::vector<juce::String> { "a", "a (1)" }));
     EXPECT_EQ (box.entries[3].group, "Snapshots");
     EXPECT_EQ (box.active, "a.x");
-    EXPECT_GE (messages, 1); // change messages coalesce
+    EXPECT_GE (counter.count, 1); // change messages coalesce
     box.getSnapshotBroadcaster().removeChangeListener (&counter);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -54,17 +55,7 @@ public:
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
 
-                bool suspended = false;
-                {
-                    // As JUCE's plug-in clients do: cleared instead of processed while suspended.
-                    const juce::ScopedLock sl (processor.getCallbackLock());
-                    suspended = processor.isSuspended();
-
-                    if (suspended)
-                        buffer.clear();
-                    else
-                        processor.processBlock (buffer, midi);
-                }
+                const bool suspended = TestSupport::runHostBlock (processor, buffer, midi);
 
                 const float last = buffer.getSample (0, 255);
                 lastLevel.store (last);
@@ -134,6 +125,19 @@ struct PresetLoaderTest : public ::testing::Test
         EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         EXPECT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
         return file;
+    }
+
+    /** Every file below the folder with its bytes, by its path relative to the folder. */
+    static std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& under)
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : under.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getRelativePathFrom (under)] = bytes;
+        }
+        return files;
     }
 };
 

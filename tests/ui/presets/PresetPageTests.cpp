@@ -2,10 +2,12 @@
 
 #include <thread>
 
-#include "processor/StateTestProduct.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
+#include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "ui/presets/PresetTreeContainer.h"
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/skins/SkinColourIds.h"
@@ -15,56 +17,47 @@ using namespace ZaVoz;
 
 namespace
 {
-juce::MouseEvent makePresetPageClick (juce::Component& c, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
-                             now, 1, false);
-}
-
 /** Stands in for the editor under the page: a surface gradient the translucent panel shows. */
 struct PresetPageBackdrop : public juce::Component
 {
     void paint (juce::Graphics& g) override
     {
-        g.setGradientFill (juce::ColourGradient (skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey),
-                                                 0.0f, 0.0f,
-                                                 skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey),
-                                                 0.0f, (float) getHeight(), false));
-        g.fillAll();
+        SkinTest::fillSurfaceGradient (g, skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_1, juce::Colours::grey),
+                                       skin->getColour (SkinColourIds::FlatDesign_Surface_Gradient_2, juce::Colours::darkgrey),
+                                       getHeight());
     }
 
     SkinDb skin;
 };
 
 /** A processor with a preset folder of a few presets, under the standard skin. */
-struct PresetPageTest : public ::testing::Test
+struct PresetPageTest : public TestSupport::PresetLoaderTest
 {
-    juce::TemporaryFile temp { "preset-page" };
-    juce::File root = temp.getFile();
-    juce::File folder = root.getChildFile ("Test Presets");
+    PresetPageTest() : PresetLoaderTest ("preset-page") {}
+
     SharedFlatLookAndFeel lookAndFeel;
     SkinDb skin;
     std::unique_ptr<TestSupport::StateTestProduct> processor;
 
     void SetUp() override
     {
-        ASSERT_TRUE (root.createDirectory());
+        PresetLoaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+
         skin->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
 
         for (const char* name : { "Bright Hall", "Dark Room", "Vocal Plate", "Drums/Snare Room",
                                   "Factory Presets/Cathedral", "Snapshots/Take 1" })
             ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".TestPreset").create().wasOk());
 
-        processor = std::make_unique<TestSupport::StateTestProduct> (TestSupport::StateTestProduct::Options(), root);
-        processor->setPresetFolder (folder, "TestPreset");
+        processor = makeProcessor();
     }
 
     void TearDown() override
     {
         processor.reset();
-        root.deleteRecursively();
+        PresetLoaderTest::TearDown();
     }
 };
 } // namespace
@@ -141,7 +134,7 @@ TEST_F (PresetPageTest, thePanelSitsAtTheRightEdgeAndAClickBesideItClosesThePage
     // A click inside the panel stays there; one beside it closes the page.
     EXPECT_EQ (page.getComponentAt (600, 300)->findParentComponentOfClass<PresetTreeContainerInside>(), &page.getInside());
     EXPECT_EQ (page.getComponentAt (100, 300), &page);
-    page.mouseDown (makePresetPageClick (page, { 100.0f, 300.0f }));
+    page.mouseDown (TestSupport::mouseEvent (page, { 100.0f, 300.0f }));
     switcher.timerCallback();
     EXPECT_FALSE (switcher.isPageShown (&page));
 }

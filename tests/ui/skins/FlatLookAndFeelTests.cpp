@@ -8,15 +8,6 @@ using namespace ZaVoz;
 
 namespace
 {
-template <typename Draw>
-juce::Image flatRender (int width, int height, Draw&& draw)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    draw (g);
-    return image;
-}
-
 bool flatIsDesktopDefault()
 {
     return dynamic_cast<FlatLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()) != nullptr;
@@ -130,7 +121,7 @@ TEST (FlatLookAndFeel, rotarySliderDrawsNothingUpToRadiusSix)
 
     for (const int size : { 18, 20 })
     {
-        const auto image = flatRender (size, size, [&] (juce::Graphics& g) {
+        const auto image = TestSupport::renderImage (size, size, [&] (juce::Graphics& g) {
             lookAndFeel.drawRotarySlider (g, 0, 0, size, size, 0.3f, 1.2f * pi, 2.8f * pi, slider);
         });
 
@@ -154,7 +145,7 @@ TEST (FlatLookAndFeel, disabledTickBoxIsHalfTransparentWithAGreyTick)
     // A 34-pixel tick box: the box is (0, 2, 30, 30); the tick's long stroke passes (18, 16).
     for (const bool enabled : { true, false })
     {
-        const auto image = flatRender (34, 34, [&] (juce::Graphics& g) {
+        const auto image = TestSupport::renderImage (34, 34, [&] (juce::Graphics& g) {
             lookAndFeel.drawTickBox (g, toggle, 0.0f, 0.0f, 34.0f, 34.0f, true, enabled, false, false);
         });
         const auto tick = image.getPixelAt (18, 16);
@@ -167,7 +158,7 @@ TEST (FlatLookAndFeel, disabledTickBoxIsHalfTransparentWithAGreyTick)
             EXPECT_NEAR (box.getAlpha(), 128, 2);
     }
 
-    const auto unticked = flatRender (34, 34, [&] (juce::Graphics& g) {
+    const auto unticked = TestSupport::renderImage (34, 34, [&] (juce::Graphics& g) {
         lookAndFeel.drawTickBox (g, toggle, 0.0f, 0.0f, 34.0f, 34.0f, false, true, false, false);
     });
     EXPECT_NE (unticked.getPixelAt (18, 16), juce::Colour (0xff000000));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/SkinColourIds.h"
@@ -13,15 +14,6 @@ using Skinner = ZaVoz::SkinnerComponent;
 
 namespace
 {
-juce::MouseEvent skinnerMouseDownOn (juce::Component& c)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> position (40.0f, 10.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
-                             now, 1, false);
-}
-
 juce::ValueTree skinnerSkinWith (const juce::Identifier& id, juce::uint32 argb)
 {
     juce::ValueTree c ("c");
@@ -175,7 +167,7 @@ TEST_F (SkinnerFixture, newPresetAsksForANameAndSavesTheCurrentColoursUnderIt)
 
 TEST_F (SkinnerFixture, editingAColourStoresItAndTheDatabaseRecoloursEveryItem)
 {
-    selector ("Mine").mouseDown (skinnerMouseDownOn (selector ("Mine")));
+    selector ("Mine").mouseDown (TestSupport::mouseEvent (selector ("Mine"), { 40.0f, 10.0f }));
     TestSupport::pumpMessages (20);
 
     // The user picks a colour in the swatch's selector.
@@ -236,7 +228,7 @@ TEST_F (SkinnerFixture, clickingAPresetLoadsItOverTheDefaultColours)
     store.setChanged (true);
 
     const auto* old = &selector ("Red");
-    selector ("Red").mouseDown (skinnerMouseDownOn (selector ("Red")));
+    selector ("Red").mouseDown (TestSupport::mouseEvent (selector ("Red"), { 40.0f, 10.0f }));
 
     // The colours change at once; the list (ticks and labels) is rebuilt afterwards.
     EXPECT_EQ (db->getColour (Ids::Diagram_Lines, {}).getARGB(), 0xffff0000u);
@@ -250,7 +242,7 @@ TEST_F (SkinnerFixture, clickingAPresetLoadsItOverTheDefaultColours)
     // A preset without a name stands for the default colours: a click only resets.
     store.presets.appendChild (juce::ValueTree ("Skin"), nullptr);
     skinner->refreshPresetList();
-    selector ("").mouseDown (skinnerMouseDownOn (selector ("")));
+    selector ("").mouseDown (TestSupport::mouseEvent (selector (""), { 40.0f, 10.0f }));
     EXPECT_EQ (db->getColour (Ids::Diagram_Lines, {}).getARGB(), 0xff000000u);
     EXPECT_EQ (store.getLastPresetSelected(), "");
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return selector ("").isTicked(); }, 2000));

@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/Screenshots.h"
 #include "ui/skins/ZNLookAndFeel.h"
 
 using namespace ZaVoz;
-
-namespace
-{
-/** Draws into a transparent image of the given size. */
-template <typename Draw>
-juce::Image znRender (int width, int height, Draw&& draw)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    draw (g);
-    return image;
-}
-} // namespace
 
 TEST (ZNLookAndFeel, boxCornersAreSquareOnlyNextToConnectedEdges)
 {
@@ -39,7 +27,7 @@ TEST (ZNLookAndFeel, boxCornersAreSquareOnlyNextToConnectedEdges)
 
     for (const auto& c : cases)
     {
-        const auto image = znRender (40, 20, [&c] (juce::Graphics& g) {
+        const auto image = TestSupport::renderImage (40, 20, [&c] (juce::Graphics& g) {
             ZNLookAndFeel::drawBoxBackground (g, 0.0f, 0.0f, 40.0f, 20.0f, juce::Colour (0xff6080a0), c.outlined, 3.0f,
                                               c.left, c.right, c.top, c.bottom, false);
         });
@@ -83,7 +71,7 @@ TEST (ZNLookAndFeel, rotarySliderSwitchesToTheSmallDrawingAtRadiusTwelve)
     // Pointer straight up; look below the centre, inside the knob.
     for (const int size : { 31, 32 })
     {
-        const auto image = znRender (size, size, [&] (juce::Graphics& g) {
+        const auto image = TestSupport::renderImage (size, size, [&] (juce::Graphics& g) {
             lookAndFeel.drawRotarySlider (g, 0, 0, size, size, 0.5f, 1.2f * pi, 2.8f * pi, slider);
         });
         const int radius = size / 2 - 3;
@@ -119,7 +107,7 @@ TEST (ZNLookAndFeel, disabledComboBoxHasNoArrowAndAHalfTransparentButton)
     for (const bool enabled : { true, false })
     {
         box.setEnabled (enabled);
-        const auto image = znRender (120, 24, [&] (juce::Graphics& g) {
+        const auto image = TestSupport::renderImage (120, 24, [&] (juce::Graphics& g) {
             lookAndFeel.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box);
         });
         const auto arrow = image.getPixelAt (108, 11);

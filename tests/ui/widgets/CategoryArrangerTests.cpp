@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 #include "ui/skins/SkinColourIds.h"
 #include "ui/widgets/CategoryArrangerComponent.h"
@@ -246,11 +247,7 @@ TEST (CategoryArrangerMessage, withoutKnownCategoriesTheMessageTakesThePlaceOfTh
 
 TEST (ColourSwatch, colourPickedInItsSelectorBecomesItsColourAndIsBroadcast)
 {
-    struct Listener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++heard; }
-        int heard = 0;
-    } listener;
+    TestSupport::ChangeCounter listener;
 
     juce::Component window;
     window.setSize (600, 500);
@@ -266,7 +263,7 @@ TEST (ColourSwatch, colourPickedInItsSelectorBecomesItsColourAndIsBroadcast)
     EXPECT_EQ (selector->getCurrentColour(), juce::Colours::blue);
 
     selector->setCurrentColour (juce::Colours::red);
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.heard > 0; }));
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return listener.count > 0; }));
     EXPECT_EQ (swatch.getColour(), juce::Colours::red);
 
     // Closing the pop-up leaves the swatch with its colour.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/widgets/DialogContainers.h"
@@ -20,14 +21,6 @@ struct DialogCommandRecorder : public juce::Component
 bool dialogReceives (const DialogCommandRecorder& target, std::vector<int> expected)
 {
     return TestSupport::pumpUntil ([&] { return target.received == expected; }, 2000);
-}
-
-juce::MouseEvent makeDialogMouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                             downPosition, now, 1, true);
 }
 
 /** The dialogs draw their buttons with the product's shared flat look-and-feel. */
@@ -218,8 +211,8 @@ TEST_F (DialogContainersTest, onlyADesktopDialogFollowsADrag)
         auto& dialog = *holder.getDialog();
         const auto start = dialog.getBounds();
 
-        dialog.mouseDown (makeDialogMouseEvent (dialog, { 50.0f, 10.0f }, { 50.0f, 10.0f }));
-        dialog.mouseDrag (makeDialogMouseEvent (dialog, { 80.0f, 30.0f }, { 50.0f, 10.0f }));
+        dialog.mouseDown (TestSupport::mouseEvent (dialog, { 50.0f, 10.0f }, {}, 1, { { 50.0f, 10.0f } }, true));
+        dialog.mouseDrag (TestSupport::mouseEvent (dialog, { 80.0f, 30.0f }, {}, 1, { { 50.0f, 10.0f } }, true));
 
         const auto expected = asWindow ? start.translated (30, 20) : start;
         EXPECT_EQ (dialog.getBounds(), expected) << (asWindow ? "window" : "child");

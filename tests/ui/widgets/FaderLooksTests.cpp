@@ -5,9 +5,11 @@
 
 #include "processor/AudioProcessorParameterDB.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
-#include "ui/editor/VolumeParameterFader.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/Fader.h"
 
@@ -15,30 +17,13 @@ using namespace ZaVoz;
 
 namespace
 {
-// The product's surface behind the fader: the skin's surface gradient from top to bottom.
-struct FaderLooksSurface : juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.fillAll();
-    }
-
-    SkinColourReference top { SkinColourIds::FlatDesign_Surface_Gradient_1 };
-    SkinColourReference bottom { SkinColourIds::FlatDesign_Surface_Gradient_2 };
-};
-
 // The product's output gain fader (50 x 379) on its surface, with the standard skin installed.
 struct FaderLooksProduct
 {
     FaderLooksProduct()
     {
         db->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
-        auto scale = std::make_unique<AudioProcessorParameterFaderScale> (
-            parameter, VolumeParameterFader::majorTickText, juce::String(), VolumeParameterFader::createSkew());
-        scale->step = VolumeParameterFader::step;
-        scale->buildTickCache();
-        fader = VolumeParameterFader::getLayout().createFaderForStyle (std::move (scale));
+        fader = TestSupport::makeProductGainFader (parameter);
         surface.setSize (140, 419);
         fader->setBounds (20, 20, 50, 379);
         surface.addAndMakeVisible (*fader);
@@ -50,17 +35,9 @@ struct FaderLooksProduct
 
     SkinDb db;
     AudioProcessorParameterDB parameter { "Output Gain", -120.0, 24.0, 0.0 };
-    FaderLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;   // the product's surface behind the fader
     std::unique_ptr<Fader> fader;
 };
-
-juce::MouseEvent faderLooksMouse (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods)
-{
-    const auto p = position.toFloat();
-    const auto time = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p, time, 1, false };
-}
 } // namespace
 
 TEST (FaderLooks, productFaderAtRestAndDragged)
@@ -83,13 +60,13 @@ TEST (FaderLooks, productFaderAtRestAndDragged)
 
     // Mid-drag, with the thumb lowered by 100 pixels.
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (faderLooksMouse (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
-    fader.mouseDrag (faderLooksMouse (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDown (TestSupport::mouseEvent (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDrag (TestSupport::mouseEvent (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (fader.getValueText(), "-21.90dB");
     const auto dragged = TestSupport::saveScreenshot (product.surface, "fader_dragged", 1.0f);
     const auto thumb = fader.getThumbArea (fader.getProportion()) + fader.getPosition();
     EXPECT_EQ (dragged.getPixelAt (thumb.getX() + 5, thumb.getY() + thumb.getHeight() / 2).getARGB(), 0xff566c83u);
-    fader.mouseUp (faderLooksMouse (fader, { 12, row + 100 }, {}));
+    fader.mouseUp (TestSupport::mouseEvent (fader, { 12, row + 100 }, {}));
     fader.endOpenGesture();
 }
 
@@ -103,8 +80,8 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
     product.surface.setVisible (true);
 
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (faderLooksMouse (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
-    fader.mouseDrag (faderLooksMouse (fader, { 12, row - 60 }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDown (TestSupport::mouseEvent (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDrag (TestSupport::mouseEvent (fader, { 12, row - 60 }, juce::ModifierKeys::leftButtonModifier));
     fader.updateBubble();
 
     auto* bubble = fader.getBubble();
@@ -128,7 +105,7 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
     }
     TestSupport::writeScreenshot (image, "fader_bubble");
 
-    fader.mouseUp (faderLooksMouse (fader, {}, {}));
+    fader.mouseUp (TestSupport::mouseEvent (fader, {}, {}));
     fader.endOpenGesture();
     // Leaving the fader removes the bubble.
     fader.handleCommandMessage (1);
@@ -139,7 +116,7 @@ TEST (FaderLooks, valueBubbleFollowsTheThumb)
 TEST (FaderLooks, faderStylesSideBySide)
 {
     FaderLooksProduct product;   // the standard skin for the flat fader
-    FaderLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;
     surface.setSize (420, 330);
 
     std::vector<std::unique_ptr<Fader>> faders;

@@ -5,19 +5,13 @@
 #include <stdexcept>
 
 #include "processor/AudioProcessorParameterDB.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/widgets/FaderScale.h"
 
 using namespace ZaVoz;
 
 namespace
 {
-const char* const faderScaleTestProductTicks = "24 18 12 6 0 -6 -12 -18 -24 -36 -48 -60 -72 -84 -oo";
-
-std::unique_ptr<PartielZoomedSkew> faderScaleTestProductSkew()
-{
-    return std::make_unique<PartielZoomedSkew> (0.6666666666666666, 0.33147632311977715, 0.6000000238418579, 1.0);
-}
-
 // The product's skew written out independently: a power curve below the split, linear above.
 double faderScaleTestExpectedPosition (double normalised)
 {
@@ -31,12 +25,11 @@ double faderScaleTestExpectedPosition (double normalised)
 TEST (FaderScale, productOutputGainTicksMapBothWays)
 {
     AudioProcessorParameterDB parameter ("Output Gain", -120.0, 24.0, 0.0);
-    AudioProcessorParameterFaderScale scale (parameter, faderScaleTestProductTicks, {}, faderScaleTestProductSkew());
-    scale.step = 0.1;
-    scale.buildTickCache();
+    const auto productScale = TestSupport::makeProductGainScale (parameter);
+    auto& scale = *productScale;
     scale.buildTickCache(); // a second build replaces the cache, it does not append
 
-    const auto tokens = juce::StringArray::fromTokens (faderScaleTestProductTicks, " ", "");
+    const auto tokens = juce::StringArray::fromTokens (VolumeParameterFader::majorTickText, " ", "");
     ASSERT_EQ (scale.majorTicks.size(), 15);
     EXPECT_EQ (scale.majorTickLabels, tokens);
     EXPECT_TRUE (scale.minorTicks.isEmpty());
@@ -103,7 +96,7 @@ TEST (FaderScale, parameterWithoutSnapperIsNotConstrained)
 
 TEST (FaderScale, partielZoomedSkewIdentities)
 {
-    const auto product = faderScaleTestProductSkew();
+    const auto product = VolumeParameterFader::createSkew();
     const PartielZoomedSkew curved (0.5, 0.25, 2.0, 0.5);
 
     for (const SkewFunction* skew : { (const SkewFunction*) product.get(), (const SkewFunction*) &curved })

@@ -7,11 +7,13 @@
 
 #include "processor/AudioProcessorParameterDB.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/editor/VolumeParameterFader.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/ui/widgets/ProductGainFader.h"
 #include "ui/widgets/Fader.h"
 #include "ui/widgets/FaderThumbArt.h"
 
 using namespace ZaVoz;
+using TestSupport::mouseEvent;
 
 namespace
 {
@@ -20,11 +22,6 @@ struct FaderTestProduct
 {
     FaderTestProduct()
     {
-        auto scale = std::make_unique<AudioProcessorParameterFaderScale> (
-            parameter, VolumeParameterFader::majorTickText, juce::String(), VolumeParameterFader::createSkew());
-        scale->step = VolumeParameterFader::step;
-        scale->buildTickCache();
-        fader = VolumeParameterFader::getLayout().createFaderForStyle (std::move (scale));
         fader->setSize (50, 379);
         fader->setClock ([this] { return now; });
     }
@@ -35,7 +32,7 @@ struct FaderTestProduct
     }
 
     AudioProcessorParameterDB parameter { "Output Gain", -120.0, 24.0, 0.0 };
-    std::unique_ptr<Fader> fader;
+    std::unique_ptr<Fader> fader = TestSupport::makeProductGainFader (parameter);
     juce::int64 now = 100000;
 };
 
@@ -48,23 +45,7 @@ struct FaderTestRecorder : Fader::Listener
     std::string events;
 };
 
-juce::MouseEvent faderTestMouse (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods,
-                                 int clicks = 1)
-{
-    const auto p = position.toFloat();
-    const auto time = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p, time, clicks, false };
-}
-
 const juce::ModifierKeys faderTestLeft (juce::ModifierKeys::leftButtonModifier);
-
-juce::MouseWheelDetails faderTestWheel (float deltaY)
-{
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = deltaY;
-    return wheel;
-}
 
 // One major tick in the middle with the given label.
 struct FaderTestLabelScale : FaderScale
@@ -122,19 +103,19 @@ TEST (Fader, gestureBeginsAndEndsAlternate)
         {
             switch (step)
             {
-                case down: fader.mouseDown (faderTestMouse (fader, { 20, 200 }, faderTestLeft)); dragY = 200; break;
-                case drag: dragY -= 7; fader.mouseDrag (faderTestMouse (fader, { 20, dragY }, faderTestLeft)); break;
-                case up: fader.mouseUp (faderTestMouse (fader, { 20, dragY }, {})); break;
-                case wheel: fader.mouseWheelMove (faderTestMouse (fader, { 20, 200 }, {}), faderTestWheel (0.5f)); break;
+                case down: fader.mouseDown (mouseEvent (fader, { 20, 200 }, faderTestLeft)); dragY = 200; break;
+                case drag: dragY -= 7; fader.mouseDrag (mouseEvent (fader, { 20, dragY }, faderTestLeft)); break;
+                case up: fader.mouseUp (mouseEvent (fader, { 20, dragY }, {})); break;
+                case wheel: fader.mouseWheelMove (mouseEvent (fader, { 20, 200 }, {}), TestSupport::wheel (0.5f)); break;
                 case rightDown:
-                    fader.mouseDown (faderTestMouse (fader, { 20, 200 }, juce::ModifierKeys::rightButtonModifier));
+                    fader.mouseDown (mouseEvent (fader, { 20, 200 }, juce::ModifierKeys::rightButtonModifier));
                     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());   // it was open
                     break;
                 case altDown:
-                    fader.mouseDown (faderTestMouse (fader, { 20, 200 },
+                    fader.mouseDown (mouseEvent (fader, { 20, 200 },
                                                      juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
                     break;
-                case doubleClick: fader.mouseDoubleClick (faderTestMouse (fader, { 20, 200 }, faderTestLeft, 2)); break;
+                case doubleClick: fader.mouseDoubleClick (mouseEvent (fader, { 20, 200 }, faderTestLeft, 2)); break;
                 case menuFirst: fader.tickMenuItemChosen (1); break;
                 case timer1999: product.now += 1999; fader.runGestureTimer(); break;
                 case timer1: product.now += 1; fader.runGestureTimer(); break;
@@ -156,14 +137,14 @@ TEST (Fader, setValueIsRefusedWhileTheUserMovesIt)
     fader.addListener (&recorder);
 
     // During a drag.
-    fader.mouseDown (faderTestMouse (fader, { 20, 200 }, faderTestLeft));
+    fader.mouseDown (mouseEvent (fader, { 20, 200 }, faderTestLeft));
     EXPECT_FALSE (fader.setValue ({ 0.5, false }, false));
     EXPECT_EQ (fader.getProportion(), 0.0);
-    fader.mouseUp (faderTestMouse (fader, { 20, 200 }, {}));
+    fader.mouseUp (mouseEvent (fader, { 20, 200 }, {}));
     EXPECT_TRUE (fader.setValue ({ 0.5, false }, false));
 
     // Half a second after a wheel step.
-    fader.mouseWheelMove (faderTestMouse (fader, { 20, 200 }, {}), faderTestWheel (0.5f));
+    fader.mouseWheelMove (mouseEvent (fader, { 20, 200 }, {}), TestSupport::wheel (0.5f));
     const auto afterWheel = fader.getProportion();
     for (auto [waited, accepted] : { std::pair { 300, false }, { 499, false }, { 500, true } })
     {
@@ -202,19 +183,19 @@ TEST (Fader, dragSnapsToTicksAndStepsButNotAtTheEnds)
     {
         SCOPED_TRACE (scale.majorTickLabels[i]);
         ASSERT_TRUE (fader.setValue ({ 0.0, false }, false));
-        fader.mouseDown (faderTestMouse (fader, { 20, bottomRow }, faderTestLeft));
-        fader.mouseDrag (faderTestMouse (fader, { 20, fader.getTickPixel (scale.majorTickPositions[i]) }, faderTestLeft));
+        fader.mouseDown (mouseEvent (fader, { 20, bottomRow }, faderTestLeft));
+        fader.mouseDrag (mouseEvent (fader, { 20, fader.getTickPixel (scale.majorTickPositions[i]) }, faderTestLeft));
         EXPECT_EQ (fader.getProportion(), scale.majorTickPositions[i]);
-        fader.mouseUp (faderTestMouse (fader, {}, {}));
+        fader.mouseUp (mouseEvent (fader, {}, {}));
     }
 
     // One pixel off a tick the position is rounded to a multiple of 0.1 dB instead.
     for (int row = fader.getTickPixel (1.0) + 1; row < bottomRow - 1; row += 5)
     {
         ASSERT_TRUE (fader.setValue ({ 0.0, false }, false));
-        fader.mouseDown (faderTestMouse (fader, { 20, bottomRow }, faderTestLeft));
-        fader.mouseDrag (faderTestMouse (fader, { 20, row }, faderTestLeft));
-        fader.mouseUp (faderTestMouse (fader, {}, {}));
+        fader.mouseDown (mouseEvent (fader, { 20, bottomRow }, faderTestLeft));
+        fader.mouseDrag (mouseEvent (fader, { 20, row }, faderTestLeft));
+        fader.mouseUp (mouseEvent (fader, {}, {}));
         if (scale.allTickPositions.contains (fader.getProportion()))
             continue;
         const auto db = product.decibels();
@@ -228,15 +209,15 @@ TEST (Fader, dragSnapsToTicksAndStepsButNotAtTheEnds)
     coarse.setSize (50, 379);
     for (auto [dy, end] : { std::pair { -1000, 1.0 }, { 1000, 0.0 } })
     {
-        coarse.mouseDown (faderTestMouse (coarse, { 20, 200 }, faderTestLeft));
-        coarse.mouseDrag (faderTestMouse (coarse, { 20, 200 + dy }, faderTestLeft));
+        coarse.mouseDown (mouseEvent (coarse, { 20, 200 }, faderTestLeft));
+        coarse.mouseDrag (mouseEvent (coarse, { 20, 200 + dy }, faderTestLeft));
         EXPECT_EQ (coarse.getProportion(), end);
-        coarse.mouseUp (faderTestMouse (coarse, {}, {}));
+        coarse.mouseUp (mouseEvent (coarse, {}, {}));
     }
-    coarse.mouseDown (faderTestMouse (coarse, { 20, 300 }, faderTestLeft));
-    coarse.mouseDrag (faderTestMouse (coarse, { 20, 218 }, faderTestLeft));   // 0.25 before snapping
+    coarse.mouseDown (mouseEvent (coarse, { 20, 300 }, faderTestLeft));
+    coarse.mouseDrag (mouseEvent (coarse, { 20, 218 }, faderTestLeft));   // 0.25 before snapping
     EXPECT_NEAR (coarse.getProportion(), 0.3, 1e-12);
-    coarse.mouseUp (faderTestMouse (coarse, {}, {}));
+    coarse.mouseUp (mouseEvent (coarse, {}, {}));
 }
 
 TEST (Fader, fineDragMovesAnEighthPerPixelAndIsNotSnapped)
@@ -247,14 +228,14 @@ TEST (Fader, fineDragMovesAnEighthPerPixelAndIsNotSnapped)
     fader.setValue ({ 0.5, false }, false);
 
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
-    fader.mouseDown (faderTestMouse (fader, { 20, 400 }, faderTestLeft));
-    fader.mouseDrag (faderTestMouse (fader, { 20, 392 }, shift));   // switches to fine: this move counts in full
+    fader.mouseDown (mouseEvent (fader, { 20, 400 }, faderTestLeft));
+    fader.mouseDrag (mouseEvent (fader, { 20, 392 }, shift));   // switches to fine: this move counts in full
     EXPECT_DOUBLE_EQ (fader.getProportion(), 0.51);
-    fader.mouseDrag (faderTestMouse (fader, { 20, 384 }, shift));   // 8 pixels at an eighth
+    fader.mouseDrag (mouseEvent (fader, { 20, 384 }, shift));   // 8 pixels at an eighth
     EXPECT_DOUBLE_EQ (fader.getProportion(), 0.51125);
-    fader.mouseDrag (faderTestMouse (fader, { 20, 376 }, faderTestLeft));   // still fine, full pixels
+    fader.mouseDrag (mouseEvent (fader, { 20, 376 }, faderTestLeft));   // still fine, full pixels
     EXPECT_DOUBLE_EQ (fader.getProportion(), 0.52125);
-    fader.mouseUp (faderTestMouse (fader, {}, {}));
+    fader.mouseUp (mouseEvent (fader, {}, {}));
 }
 
 TEST (Fader, componentShorterThanItsThumbHasNoTravel)
@@ -265,10 +246,10 @@ TEST (Fader, componentShorterThanItsThumbHasNoTravel)
 
     EXPECT_EQ (fader.getTravel(), 0);
     EXPECT_EQ (fader.getThumbArea (0.7).getY(), 0);
-    fader.mouseDown (faderTestMouse (fader, { 20, 20 }, faderTestLeft));
-    fader.mouseDrag (faderTestMouse (fader, { 20, 5 }, faderTestLeft));
+    fader.mouseDown (mouseEvent (fader, { 20, 20 }, faderTestLeft));
+    fader.mouseDrag (mouseEvent (fader, { 20, 5 }, faderTestLeft));
     EXPECT_EQ (fader.getProportion(), 0.0);
-    fader.mouseUp (faderTestMouse (fader, {}, {}));
+    fader.mouseUp (mouseEvent (fader, {}, {}));
 
     juce::Image image (juce::Image::ARGB, 50, 30, true);
     juce::Graphics g (image);
@@ -283,11 +264,11 @@ TEST (Fader, wheelStepsAndTheTickMenuSetValues)
 
     fader.setValue ({ 0.5, false }, false);
     const auto start = fader.getProportion();
-    fader.mouseWheelMove (faderTestMouse (fader, {}, {}), faderTestWheel (1.0f));
+    fader.mouseWheelMove (mouseEvent (fader, {}, {}), TestSupport::wheel (1.0f));
     EXPECT_GT (fader.getProportion(), start);
     EXPECT_NEAR (fader.getProportion(), start + 0.05, 1.0 / fader.getTravel());
     const auto afterCoarse = fader.getProportion();
-    fader.mouseWheelMove (faderTestMouse (fader, {}, juce::ModifierKeys::shiftModifier), faderTestWheel (-1.0f));
+    fader.mouseWheelMove (mouseEvent (fader, {}, juce::ModifierKeys::shiftModifier), TestSupport::wheel (-1.0f));
     EXPECT_NEAR (fader.getProportion(), afterCoarse - 0.0125, 1.0 / fader.getTravel());
     fader.endOpenGesture();
 
@@ -301,7 +282,7 @@ TEST (Fader, wheelStepsAndTheTickMenuSetValues)
     EXPECT_EQ (fader.getValueText(), "-oo dB");
 
     // A double click restores the scale's default, 0 dB.
-    fader.mouseDoubleClick (faderTestMouse (fader, {}, faderTestLeft, 2));
+    fader.mouseDoubleClick (mouseEvent (fader, {}, faderTestLeft, 2));
     EXPECT_EQ (fader.getValueText(), "0.00dB");
     fader.endOpenGesture();
 }

@@ -3,6 +3,7 @@
 #include "processor/StateTestProduct.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/widgets/MessageBoxes.h"
@@ -156,10 +157,7 @@ TEST_F (MessageBoxesTest, aClickSendsTheTransientNoticeAwayWithAFadeAndAHiddenBo
     adHocBox.setVisible (true);
     ASSERT_TRUE (adHocBox.isShowing());
 
-    adHocBox.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, {},
-                                          juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                          &adHocBox, &adHocBox, juce::Time::getCurrentTime(), { 10.0f, 10.0f },
-                                          juce::Time::getCurrentTime(), 1, false));
+    adHocBox.mouseDown (TestSupport::mouseEvent (adHocBox, { 10.0f, 10.0f }));
     EXPECT_FALSE (adHocBox.isVisible()); // at once; the proxy fades
     EXPECT_TRUE (adHocBox.getAnimator().isAnimating (&adHocBox));
     EXPECT_EQ (adHocBox.getMessage(), "Routing changed: mono in, stereo out");

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "tests/ui/widgets/ParameterFaderTestProduct.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/AudioProcessorParameterLabel.h"
@@ -14,19 +16,6 @@ using namespace ZaVoz;
 
 namespace
 {
-// The product's surface: the skin's surface gradient from top to bottom.
-struct ParamLooksSurface : juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.fillAll();
-    }
-
-    SkinColourReference top { SkinColourIds::FlatDesign_Surface_Gradient_1 };
-    SkinColourReference bottom { SkinColourIds::FlatDesign_Surface_Gradient_2 };
-};
-
 // Fader and value label as the product editor places them (50 x 379, the label in the bottom 20
 // pixels, coloured like the surface's text), on the surface with the standard skin installed.
 struct ParamLooksProduct
@@ -45,18 +34,10 @@ struct ParamLooksProduct
 
     SkinDb db;
     TestSupport::ParameterFaderTestProcessor processor;
-    ParamLooksSurface surface;
+    SkinTest::SurfaceBackdrop surface;
     std::unique_ptr<AudioProcessorParameterFader> fader = TestSupport::makeProductParameterFader (processor);
     AudioProcessorParameterLabel label { processor, 0 };
 };
-
-juce::MouseEvent paramLooksMouse (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods)
-{
-    const auto p = position.toFloat();
-    const auto time = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p, time, 1, false };
-}
 } // namespace
 
 TEST (ParameterFaderLooks, outputGainFaderWithItsValueLabelAtRestAndDragged)
@@ -80,12 +61,12 @@ TEST (ParameterFaderLooks, outputGainFaderWithItsValueLabelAtRestAndDragged)
 
     // Mid-drag, 100 pixels down: the parameter and with it the label follow the thumb.
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (paramLooksMouse (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
-    fader.mouseDrag (paramLooksMouse (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDown (TestSupport::mouseEvent (fader, { 12, row }, juce::ModifierKeys::leftButtonModifier));
+    fader.mouseDrag (TestSupport::mouseEvent (fader, { 12, row + 100 }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (product.label.getValueText(), fader.getValueText());
     const auto dragged = TestSupport::saveScreenshot (product.surface, "parameter_fader_dragged", 1.0f);
     EXPECT_EQ (spikeAt (dragged, 1.0f).getARGB(), 0xff566c83u);
-    fader.mouseUp (paramLooksMouse (fader, { 12, row + 100 }, {}));
+    fader.mouseUp (TestSupport::mouseEvent (fader, { 12, row + 100 }, {}));
 }
 
 TEST (ParameterFaderLooks, valueLabelOpensItsInputBoxOverTheEditor)
@@ -96,7 +77,7 @@ TEST (ParameterFaderLooks, valueLabelOpensItsInputBoxOverTheEditor)
     product.surface.setTopLeftPosition (100, 100);
     product.surface.setVisible (true);
 
-    product.label.mouseDown (paramLooksMouse (product.label, { 10, 10 }, juce::ModifierKeys::leftButtonModifier));
+    product.label.mouseDown (TestSupport::mouseEvent (product.label, { 10, 10 }, juce::ModifierKeys::leftButtonModifier));
     auto* dialog = product.label.getInputBox().getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (product.label.getInputBox().getText(), "-12.50dB");

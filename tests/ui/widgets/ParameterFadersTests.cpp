@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/ui/widgets/ParameterFaderTestProduct.h"
 #include "ui/widgets/AudioProcessorParameterLabel.h"
 
 using namespace ZaVoz;
 using TestSupport::ParameterFaderTestProcessor;
+using TestSupport::mouseEvent;
 
 namespace
 {
@@ -72,22 +74,7 @@ struct ParamFaderRig
     std::unique_ptr<AudioProcessorParameterLabel> label;
 };
 
-juce::MouseEvent paramFaderMouse (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods)
-{
-    const auto p = position.toFloat();
-    const auto time = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p, time, 1, false };
-}
-
 const juce::ModifierKeys paramFaderLeft (juce::ModifierKeys::leftButtonModifier);
-
-juce::MouseWheelDetails paramFaderWheel (float deltaY)
-{
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = deltaY;
-    return wheel;
-}
 } // namespace
 
 TEST (ParameterFaders, hostSeesOneBalancedGestureHoweverTheUsersChangesOverlap)
@@ -140,10 +127,10 @@ TEST (ParameterFaders, hostSeesOneBalancedGestureHoweverTheUsersChangesOverlap)
             auto* fader = rig.fader != nullptr ? rig.fader->getFader() : nullptr;   // gone once closed
             switch (c.steps[i])
             {
-                case down: fader->mouseDown (paramFaderMouse (*fader, { 12, 200 }, paramFaderLeft)); dragY = 200; break;
-                case drag: dragY += 9; fader->mouseDrag (paramFaderMouse (*fader, { 12, dragY }, paramFaderLeft)); break;
-                case up: fader->mouseUp (paramFaderMouse (*fader, { 12, dragY }, {})); break;
-                case wheel: fader->mouseWheelMove (paramFaderMouse (*fader, { 12, 200 }, {}), paramFaderWheel (-0.5f)); break;
+                case down: fader->mouseDown (mouseEvent (*fader, { 12, 200 }, paramFaderLeft)); dragY = 200; break;
+                case drag: dragY += 9; fader->mouseDrag (mouseEvent (*fader, { 12, dragY }, paramFaderLeft)); break;
+                case up: fader->mouseUp (mouseEvent (*fader, { 12, dragY }, {})); break;
+                case wheel: fader->mouseWheelMove (mouseEvent (*fader, { 12, 200 }, {}), TestSupport::wheel (-0.5f)); break;
                 case menu: fader->tickMenuItemChosen (6); break;   // "-6"
                 case typed: rig.type ("-6,5"); break;
                 case faderTimer: rig.now += 2000; fader->runGestureTimer(); break;
@@ -181,23 +168,23 @@ TEST (ParameterFaders, faderShowsTheParameterAndTheUsersMovesWriteIt)
     // A drag writes the parameter at every move, on the 0.1 dB grid; the thumb lands on ticks.
     ParamFaderHostLog host (*rig.processor.gain);
     const int row = fader.getTickPixel (fader.getProportion());
-    fader.mouseDown (paramFaderMouse (fader, { 12, row }, paramFaderLeft));
-    fader.mouseDrag (paramFaderMouse (fader, { 12, row + 37 }, paramFaderLeft));
+    fader.mouseDown (mouseEvent (fader, { 12, row }, paramFaderLeft));
+    fader.mouseDrag (mouseEvent (fader, { 12, row + 37 }, paramFaderLeft));
     const auto dragged = rig.decibels();
     EXPECT_NEAR (dragged * 10.0, std::round (dragged * 10.0), 1.0e-3) << dragged;
     EXPECT_LT (dragged, -3.0);
     EXPECT_EQ (host.values, 1);
 
     const int sixRow = fader.getTickPixel (scale.majorTickPositions[scale.majorTickLabels.indexOf ("-6")]);
-    fader.mouseDrag (paramFaderMouse (fader, { 12, sixRow }, paramFaderLeft));
+    fader.mouseDrag (mouseEvent (fader, { 12, sixRow }, paramFaderLeft));
     EXPECT_NEAR (rig.decibels(), -6.0, 1.0e-5);
     EXPECT_EQ (rig.label->getValueText(), "-6.00dB");
 
     // Past the bottom: minus infinity.
-    fader.mouseDrag (paramFaderMouse (fader, { 12, 2000 }, paramFaderLeft));
+    fader.mouseDrag (mouseEvent (fader, { 12, 2000 }, paramFaderLeft));
     EXPECT_EQ (rig.decibels(), -1000.0);
     EXPECT_EQ (rig.label->getValueText(), "-oo dB");
-    fader.mouseUp (paramFaderMouse (fader, { 12, 2000 }, {}));
+    fader.mouseUp (mouseEvent (fader, { 12, 2000 }, {}));
     EXPECT_EQ (host.gestures, "BE");
 }
 
@@ -218,8 +205,8 @@ TEST (ParameterFaders, parameterChangesMoveTheFaderSilentlyAndWaitWhileTheUserHo
     EXPECT_FALSE (rig.fader->isTimerRunning());
 
     // During a drag the fader refuses; the change is retried every 100 ms until mouse-up.
-    fader.mouseDown (paramFaderMouse (fader, { 12, 150 }, paramFaderLeft));
-    fader.mouseDrag (paramFaderMouse (fader, { 12, 160 }, paramFaderLeft));
+    fader.mouseDown (mouseEvent (fader, { 12, 150 }, paramFaderLeft));
+    fader.mouseDrag (mouseEvent (fader, { 12, 160 }, paramFaderLeft));
     const auto held = fader.getProportion();
     gain.setValueNotifyingHost (0.25f);
     ASSERT_TRUE (TestSupport::pumpUntil ([&] { return rig.fader->isTimerRunning(); }, 2000));
@@ -228,13 +215,13 @@ TEST (ParameterFaders, parameterChangesMoveTheFaderSilentlyAndWaitWhileTheUserHo
     EXPECT_EQ (fader.getProportion(), held);
     EXPECT_TRUE (rig.fader->isTimerRunning());
 
-    fader.mouseUp (paramFaderMouse (fader, { 12, 160 }, {}));
+    fader.mouseUp (mouseEvent (fader, { 12, 160 }, {}));
     rig.fader->timerCallback();
     EXPECT_EQ (fader.getProportion(), positionOf (0.25f));
     EXPECT_FALSE (rig.fader->isTimerRunning());
 
     // After a wheel step the fader refuses for 500 ms of its clock.
-    fader.mouseWheelMove (paramFaderMouse (fader, { 12, 150 }, {}), paramFaderWheel (0.5f));
+    fader.mouseWheelMove (mouseEvent (fader, { 12, 150 }, {}), TestSupport::wheel (0.5f));
     gain.setValueNotifyingHost (0.75f);
     ASSERT_TRUE (TestSupport::pumpUntil ([&] { return rig.fader->isTimerRunning(); }, 2000));
     rig.now += 300;
@@ -308,7 +295,7 @@ TEST (ParameterFaders, clickOnTheLabelOpensTheInputBoxAndDoneWritesTheValue)
     editor.setSize (200, 400);
     editor.addAndMakeVisible (*rig.label);
 
-    rig.label->mouseDown (paramFaderMouse (*rig.label, { 10, 10 }, paramFaderLeft));
+    rig.label->mouseDown (mouseEvent (*rig.label, { 10, 10 }, paramFaderLeft));
     auto* dialog = rig.label->getInputBox().getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->isVisible());
@@ -334,7 +321,7 @@ TEST (ParameterFaders, aParameterIndexOutsideTheListGivesNoFaderAndAnEmptyLabel)
     EXPECT_EQ (rig.fader->getParameterIndex(), 1);
 
     // Nothing to open, nothing to write.
-    rig.label->mouseDown (paramFaderMouse (*rig.label, { 10, 10 }, paramFaderLeft));
+    rig.label->mouseDown (mouseEvent (*rig.label, { 10, 10 }, paramFaderLeft));
     EXPECT_EQ (rig.label->getInputBox().getDialog(), nullptr);
     EXPECT_FALSE (rig.label->applyTypedText ("-6"));
     rig.fader->changeListenerCallback (nullptr);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "processor/TestProductProcessor.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "ui/widgets/AudioProcessorParameterFader.h"
 #include "ui/widgets/AudioProcessorParameterLabel.h"
 #include "ui/widgets/ParameterLink.h"
@@ -112,11 +114,7 @@ TEST (ParameterLink, modesAreNamedAndOnlyRealChangesAreAnnounced)
     EXPECT_EQ (link.getModeText (0), "");
     EXPECT_EQ (link.getModeText (4), "");
 
-    struct Counter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } counter;
+    TestSupport::ChangeCounter counter;
     link.addChangeListener (&counter);
 
     for (int m : { 1, 0, 4, -1 })
@@ -147,12 +145,7 @@ TEST (ParameterLink, faderAndLabelCarryTheirChangesOverToTheLinkedParameter)
     fader.setSize (50, 300);
     fader.setLink (&link);
     auto& inner = *fader.getFader();
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = 1.0f;   // one step up: 0.05 of the travel
-    const auto time = juce::Time::getCurrentTime();
-    inner.mouseWheelMove ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &inner, &inner, time, {}, time, 1, false },
-                          wheel);
+    inner.mouseWheelMove (TestSupport::mouseEvent (inner, {}), TestSupport::wheel (1.0f));   // one step up: 0.05 of the travel
     EXPECT_NEAR (p.a->value, 0.55f, 1.0e-6f);
     EXPECT_NEAR (p.b->value, 0.55f, 1.0e-6f);
     inner.endOpenGesture();

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "processor/Settings.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/VuMeterArrayComponent.h"
@@ -175,11 +177,7 @@ TEST (VuMeterArrayComponent, updateFromSourceShowsLevelsAndClearsMaximaOnRequest
     EXPECT_NEAR (left->getRmsPosition(), left->decibelsToPosition (10.0f * std::log10 (source.getMeanSquare (0))), 1e-6);
 
     // A click on the read-outs asks for a reset; the next update clears the source's maxima.
-    const auto time = juce::Time::getCurrentTime();
-    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },
-                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, array.get(), array.get(),
-                                  time, { 10.0f, 10.0f }, time, 1, false);
-    array->mouseDown (click);
+    array->mouseDown (TestSupport::mouseEvent (*array, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (source.getMaxPeak(), 1.0f);
     array->updateFromSource (source);
     EXPECT_EQ (source.getMaxPeak(), 0.0f);
@@ -221,20 +219,11 @@ TEST (VuMeterArrayComponent, referenceMenuStoresRangeAndSineWeighting)
     EXPECT_EQ (array->getRangeFrom(), -132.0f);
 
     // A modifier click opens the menu (asynchronously); a plain click tells the listeners.
-    const auto time = juce::Time::getCurrentTime();
-    auto clickWith = [&] (juce::ModifierKeys mods)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 40.0f, 200.0f }, mods, 1.0f, 0, 0,
-                                 0, 0, array.get(), array.get(), time, { 40.0f, 200.0f }, time, 1, false);
-    };
+    auto clickWith = [&] (juce::ModifierKeys mods) { return TestSupport::mouseEvent (*array, { 40.0f, 200.0f }, mods); };
     array->mouseDown (clickWith (juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
-    struct Clicks : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    } clicks;
+    TestSupport::ChangeCounter clicks;
     array->addChangeListener (&clicks);
     array->mouseDown (clickWith (juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return clicks.count == 1; }));

@@ -6,6 +6,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
+#include "tests/ui/skins/SurfaceBackdrop.h"
 #include "ui/skins/StandardSkin.h"
 #include "ui/widgets/VuMeterArrayComponent.h"
 
@@ -82,16 +83,7 @@ TEST (VuMeterLooks, productStereoMetersAtFourLevels)
     db->installStandardSkin (SkinTest::productDescriptor(), StandardSkin::getText());
 
     // The product's surface behind four stereo output meters.
-    struct Surface : juce::Component
-    {
-        void paint (juce::Graphics& g) override
-        {
-            g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-            g.fillAll();
-        }
-        SkinColourReference top { SkinColourIds::FlatDesign_Surface_Gradient_1 };
-        SkinColourReference bottom { SkinColourIds::FlatDesign_Surface_Gradient_2 };
-    } surface;
+    SkinTest::SurfaceBackdrop surface;
     surface.setSize (4 * 110 + 20, 384);
 
     const float levelsDb[] = { -60.0f, -12.0f, 0.0f, 3.0f };
