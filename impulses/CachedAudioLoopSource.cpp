@@ -151,6 +151,21 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
         {
             const CrossfadeRamp ramp (k, x0, x1);
 
+            // A gain curve over the fade range, block by block: the gains depend only on the
+            // block, so they are worked out once for all channels.
+            const auto applyBlockRamps = [&] (double (*gainAt) (double) noexcept)
+            {
+                for (int b = 0; b < ramp.blockCount; ++b)
+                {
+                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
+                    const auto gainStart = (float) gainAt (ramp.getBlockStartValue (b));
+                    const auto gainEnd = (float) gainAt (ramp.getBlockEndValue (b));
+
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, blockStart, ramp.getBlockSize (b), gainStart, gainEnd);
+                }
+            };
+
             readPiece (out, destStart, from, count, true);
 
             // fade range: -loopEnd, then preLoop - loopEnd, then w x (preLoop - loopEnd)
@@ -166,35 +181,14 @@ void CachedAudioLoopSource::renderPiece (juce::AudioBuffer<float>& out, int dest
             }
             else
             {
-                // The gains depend only on the block: work them out once for all channels.
-                for (int b = 0; b < ramp.blockCount; ++b)
-                {
-                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
-                    const auto blockLength = ramp.getBlockSize (b);
-                    const auto gainStart = (float) equalPowerWeight (ramp.getBlockStartValue (b));
-                    const auto gainEnd = (float) equalPowerWeight (ramp.getBlockEndValue (b));
-
-                    for (int c = 0; c < out.getNumChannels(); ++c)
-                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
-                }
+                applyBlockRamps (equalPowerWeight);
             }
 
             // + loopEnd: loopEnd x (1 - w) + preLoop x w
             readPiece (out, fade, from + skip, k, false);
 
             if (useEqualPower)
-            {
-                for (int b = 0; b < ramp.blockCount; ++b)
-                {
-                    const auto blockStart = fade + b * CrossfadeRamp::blockSize;
-                    const auto blockLength = ramp.getBlockSize (b);
-                    const auto gainStart = (float) equalPowerCorrection (ramp.getBlockStartValue (b));
-                    const auto gainEnd = (float) equalPowerCorrection (ramp.getBlockEndValue (b));
-
-                    for (int c = 0; c < out.getNumChannels(); ++c)
-                        out.applyGainRamp (c, blockStart, blockLength, gainStart, gainEnd);
-                }
-            }
+                applyBlockRamps (equalPowerCorrection);
             return;
         }
     }
