@@ -2,8 +2,7 @@
 // 4-channel impulse of 24,006 samples routed true-stereo (L->0->L, L->1->R, R->2->L, R->3->R),
 // host blocks of 64 to 4096 samples at 48 kHz.
 //
-// Zep2: OptimizedConvolution with that routing (zero latency), planned for the block size, as a
-//       kernel built for a host prepared with that block size drives it.
+// Zep2: OptimizedConvolution with that routing (zero latency), as a kernel drives it.
 // Zita: zita-convolver as its users run it at its best: FFTW's measured plans and vector mode
 //       (set_options (OPT_FFTW_MEASURE | OPT_VECTOR_MODE)), quantum = smallest partition = block,
 //       largest partition 8192, density 1.0, process (sync = true) so that its worker threads
@@ -65,7 +64,7 @@ public:
     explicit Zep2Convolver (int blockSizeToUse)
         : blockSize (blockSizeToUse), input (makeNoise (blockSizeToUse)), output (2, blockSizeToUse)
     {
-        ready = initEngine (conv, blockSize);
+        ready = initEngine (conv);
     }
 
     bool isReady() const override { return ready; }

@@ -45,11 +45,10 @@ inline void applyBlockSizes (benchmark::internal::Benchmark* b)
         b->Arg (blockSize);
 }
 
-/** The engine with the workload's impulse and true-stereo routing planned for the block size;
-    false if it could not be made. */
-inline bool initEngine (ZaVoz::OptimizedConvolution& engine, int blockSize)
+/** The engine with the workload's impulse and true-stereo routing; false if it could not be
+    made. */
+inline bool initEngine (ZaVoz::OptimizedConvolution& engine)
 {
-    engine.setPlanBlockSize (blockSize);
     return engine.init (2, 2, new juce::AudioBuffer<float> (makeImpulse()),
                         new std::vector<ZaVoz::ConvChannelMixItem> { { 0, 0, 0 }, { 0, 1, 1 }, { 1, 2, 0 }, { 1, 3, 1 } });
 }

@@ -4,8 +4,8 @@
 // product: the product's whole processing path (ZEP2AudioProcessor::processBlock: the base's
 //          block entry, the kernel processor, the built-in impulse's convolution, output gain
 //          and limiter), prepared for that block size;
-// engine:  the engine alone on the same workload (OptimizedConvolution planned for that block
-//          size, the synthetic impulse of the convolution benchmark).
+// engine:  the engine alone on the same workload (OptimizedConvolution with the synthetic
+//          impulse of the convolution benchmark).
 //
 // The two take turns, about one second of audio (three cycles and one block) at a time, so that a
 // busy machine weighs on both alike. Reported per path: the median, 99.9th percentile and largest callback,
@@ -145,7 +145,7 @@ void Product_Callbacks (benchmark::State& state)
 
     ZaVoz::OptimizedConvolution engine;
 
-    if (! initEngine (engine, blockSize))
+    if (! initEngine (engine))
     {
         state.SkipWithError ("init failed");
         return;

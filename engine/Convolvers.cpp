@@ -141,8 +141,7 @@ bool OptimizedConvolution::init (int numIns, int numOuts, juce::AudioBuffer<floa
     }
 
     errorCode = engine->init (engineInputs, impulseChannels, engineOutputs, impulseLength,
-                              impulse != nullptr ? impulse->getArrayOfReadPointers() : nullptr,
-                              QCONVOLUTION4::chooseStageSegments (planBlockSize));
+                              impulse != nullptr ? impulse->getArrayOfReadPointers() : nullptr);
     return errorCode == 0;
 }
 

@@ -82,11 +82,6 @@ public:
         allocation-free. */
     void prepareForBlockSize (int maxBlockSize);
 
-    /** Before init (build thread): the host's largest block, from which the next init chooses
-        the engine's stage segments (QCONVOLUTION4::chooseStageSegments). 0, the default, and
-        anything below 128 keep 64-sample head segments. Blocks of any size stay exact. */
-    void setPlanBlockSize (int maxBlockSize) noexcept   { planBlockSize = maxBlockSize; }
-
     int getErrorCode() const noexcept                           { return errorCode; }
     const std::vector<int>& getRoutedInputs() const noexcept    { return routedInputs; }
     const std::vector<int>& getRoutedOutputs() const noexcept   { return routedOutputs; }
@@ -107,7 +102,6 @@ private:
     juce::AudioBuffer<float>* impulse = nullptr;       // owned
     AudioSampleBufferBackup inputCopy;                 // inputs kept for in-place processing
     int impulseLength = 0;                             // samples per impulse channel
-    int planBlockSize = 0;                             // host's largest block the stages are planned for
 };
 
 //==============================================================================

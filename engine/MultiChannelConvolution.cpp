@@ -7,9 +7,10 @@ namespace QCONVOLUTION4
 
 namespace
 {
+    constexpr int headSegment = 64;
+    constexpr int midExponent = 10;
     constexpr int tailExponent = 14;
     constexpr int tailMinimumImpulse = 49152; // shorter impulses are covered by head and mid
-    constexpr int largestHeadOrMidSegment = 4096; // the mid line must start before the tail
 
     int stageStart (const ConvolutionStage& s) noexcept
     {
@@ -26,76 +27,38 @@ namespace
             ++e;
         return e;
     }
-
-    bool isStageSegmentSize (int segment) noexcept
-    {
-        return segment >= 64 && segment <= largestHeadOrMidSegment && (segment & (segment - 1)) == 0;
-    }
 }
 
-StageSegments chooseStageSegments (int maxBlockSize) noexcept
+ConvolutionStagePlan planConvolutionStages (int impulseLength)
 {
-    if (maxBlockSize < 128)
-        return {};
-
-    // A host block of the prepared size is a whole number of head segments, so every callback
-    // does the same work. Products are cheap next to transforms: from 1024-sample segments on,
-    // a mid line costs more in its own transforms than it saves in the head's products, and
-    // below that a mid segment of up to eight head segments (at most 2048) balances the two.
-    const int head = 1 << std::min (floorLog2 (maxBlockSize), floorLog2 (largestHeadOrMidSegment));
-    return { head, head >= 1024 ? 0 : std::min (8 * head, 2048) };
-}
-
-ConvolutionStagePlan planConvolutionStages (int impulseLength, StageSegments segments)
-{
-    const bool midValid = segments.mid == 0 || (isStageSegmentSize (segments.mid) && segments.head <= segments.mid);
-
-    if (! (isStageSegmentSize (segments.head) && midValid))
-        segments = {};
-
     ConvolutionStagePlan plan;
     plan.impulseLength = impulseLength;
-    plan.blockSize = segments.head;
 
     // A segment of B samples is transformed as N = 2B points.
     auto& head = plan.head;
-    head.exponent = floorLog2 (segments.head) + 1;
-    head.segment = segments.head;
+    head.exponent = juce::jlimit (6, 14, floorLog2 (headSegment - 1) + 2);
+    head.segment = head.exponent == 14 ? 8192 : headSegment;
     head.earlyStart = true;
     head.halfStart = false;
     head.active = true;
 
     auto& mid = plan.mid;
-    mid.active = segments.mid > 0;
-
-    if (mid.active)
-    {
-        mid.exponent = floorLog2 (segments.mid) + 1;
-        mid.segment = segments.mid;
-    }
+    mid.exponent = head.segment >= 128 ? midExponent + 1 : (head.segment < 64 ? midExponent - 1 : midExponent);
+    mid.segment = (1 << mid.exponent) / 2;
+    mid.active = true;
 
     auto& tail = plan.tail;
     tail.exponent = tailExponent;
     tail.segment = (1 << tail.exponent) / 2;
     tail.active = impulseLength >= tailMinimumImpulse;
 
-    // Each later line starts where its own two-segment lag is absorbed. Without a mid line the
-    // head reaches the tail (or the end).
+    // Each later line starts where its own two-segment lag is absorbed.
     head.start = stageStart (head);
-    tail.start = stageStart (tail);
-    const int afterHeadAndMid = tail.active ? tail.start : impulseLength;
+    mid.start = 1 << midExponent;
+    tail.start = 1 << tailExponent;
 
-    if (mid.active)
-    {
-        mid.start = stageStart (mid);
-        mid.length = afterHeadAndMid - mid.start;
-        head.length = mid.start - head.start;
-    }
-    else
-    {
-        head.length = afterHeadAndMid - head.start;
-    }
-
+    head.length = mid.start - head.start;
+    mid.length = (tail.active ? tail.start : impulseLength) - mid.start;
     tail.length = impulseLength - tail.start;
 
     for (auto* s : { &head, &mid, &tail })
@@ -123,8 +86,7 @@ MultiChannelConvolution::~MultiChannelConvolution()
 }
 
 int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int length,
-                                   const float* const* impulse, const RoutingMatrix& matrix,
-                                   StageSegments segments)
+                                   const float* const* impulse, const RoutingMatrix& matrix)
 {
     if (length <= 0)
         return errorImpulseLength;
@@ -168,7 +130,7 @@ int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int leng
     routing = cleaned;
     impulseLength = length;
     useSse = 1;
-    plan = planConvolutionStages (length, segments);
+    plan = planConvolutionStages (length);
 
     auto load = [&] (DLine& line, const ConvolutionStage& stage)
     {
@@ -194,7 +156,7 @@ int MultiChannelConvolution::init (int numIns, int numIRs, int numOuts, int leng
 
     if (plan.mid.active)
     {
-        mid = new TDLine (plan.mid.exponent, numInputs, numImpulseChannels, numOutputs, plan.mid.segment, useSse, 0, routing);
+        mid = new TDLine (plan.mid.exponent, numInputs, numImpulseChannels, numOutputs, -1, useSse, 0, routing);
         load (*mid, plan.mid);
         plan.mid.ready = true;
     }
@@ -271,9 +233,9 @@ QConvolution4::~QConvolution4()
 }
 
 int QConvolution4::init (int numInputs, int numImpulseChannels, int numOutputs, int impulseLength,
-                         const float* const* impulse, StageSegments segments)
+                         const float* const* impulse)
 {
-    return engine->init (numInputs, numImpulseChannels, numOutputs, impulseLength, impulse, *routing, segments);
+    return engine->init (numInputs, numImpulseChannels, numOutputs, impulseLength, impulse, *routing);
 }
 
 int QConvolution4::process (bool clearFirst, int numSamples, const float* const* inputs, float* const* outputs) noexcept

@@ -6,11 +6,8 @@
 // (8192-sample segments, starting 16384 samples in). The mid and tail lines lag exactly their
 // start offsets, so the sum of the three is the whole convolution with no added latency.
 //
-// Hosts that send larger blocks get larger head and mid segments, or a head line that reaches
-// the tail without a mid line (chooseStageSegments): the same convolution with far fewer
-// spectrum products and transforms per sample. The head line still renders every sample in the
-// call that brings it, and a mid line still starts exactly two of its segments in, so the plan
-// changes the cost, never the output.
+// The plan is the same for every host block size: a call's cost follows the samples it brings,
+// never the largest block the host prepared for.
 
 #include "engine/DelayLine.h"
 
@@ -50,28 +47,9 @@ struct ConvolutionStagePlan
     int impulseLength = 0;
 };
 
-/** Segment sizes of the head and mid lines (powers of two, 64 <= head <= mid <= 4096); the mid
-    line starts at 2 x mid, the tail line always uses 8192-sample segments from 16384 on. A mid
-    of 0 means no mid line: the head line reaches the tail line, or the end of the impulse. */
-struct StageSegments
-{
-    int head = 64;
-    int mid = 512;
-
-    bool operator== (const StageSegments& other) const noexcept { return head == other.head && mid == other.mid; }
-};
-
-/** The segments for a host whose blocks are at most maxBlockSize samples: 64 / 512 up to blocks
-    of 127 samples; then a head segment of the largest power of two not above the block (at most
-    4096), so that a block of the prepared size is a whole number of head segments and every
-    callback does the same work, with a mid segment of eight head segments (at most 2048) below
-    1024-sample heads and no mid line from there on. Any block pattern gives the same output with
-    any of these plans; only the cost differs. */
-StageSegments chooseStageSegments (int maxBlockSize) noexcept;
-
-/** Plans the head, mid and tail stages for an impulse of impulseLength samples. Segments outside
-    the allowed range fall back to 64 / 512. */
-ConvolutionStagePlan planConvolutionStages (int impulseLength, StageSegments segments = {});
+/** Plans the head (64-sample segments from 0), mid (512 from 1024) and tail (8192 from 16384,
+    only for impulses of 49152 samples or more) stages for an impulse of impulseLength samples. */
+ConvolutionStagePlan planConvolutionStages (int impulseLength);
 
 class MultiChannelConvolution
 {
@@ -79,11 +57,10 @@ public:
     MultiChannelConvolution();
     virtual ~MultiChannelConvolution();
 
-    /** Builds the lines for a new impulse with the given stage segments (build thread;
-        allocates). Returns 0 or an error code; a failing call leaves the engine exactly as it
-        was. */
+    /** Builds the lines for a new impulse (build thread; allocates). Returns 0 or an error
+        code; a failing call leaves the engine exactly as it was. */
     int init (int numInputs, int numImpulseChannels, int numOutputs, int impulseLength,
-              const float* const* impulse, const RoutingMatrix& routing, StageSegments segments = {});
+              const float* const* impulse, const RoutingMatrix& routing);
 
     /** Audio thread, allocation-free. clearFirst: the outputs are overwritten, otherwise the
         result is added. inputs must not alias outputs. An engine without a successful init
@@ -128,8 +105,7 @@ public:
     virtual ~QConvolution4();
 
     /** Initialises the engine with this object's routing (build thread). */
-    int init (int numInputs, int numImpulseChannels, int numOutputs, int impulseLength, const float* const* impulse,
-              StageSegments segments = {});
+    int init (int numInputs, int numImpulseChannels, int numOutputs, int impulseLength, const float* const* impulse);
     int process (bool clearFirst, int numSamples, const float* const* inputs, float* const* outputs) noexcept;
     void reset();
     int getNumInputs() const noexcept;

@@ -62,13 +62,12 @@ ZNKernel::~ZNKernel()
     stopBuildThread();
 }
 
-void ZNKernel::setSource (ConvolutionPluginV2_MainData* source, double rate, int ins, int outs, int blockSize)
+void ZNKernel::setSource (ConvolutionPluginV2_MainData* source, double rate, int ins, int outs)
 {
     mainData = source;
     sampleRate = rate;
     numInputs = ins;
     numOutputs = outs;
-    maxBlockSize = blockSize;
     keepImpulseOnly = false;
 
     if (source != nullptr)
@@ -284,8 +283,6 @@ juce::String ZNKernel::build()
 
     kernelInputs = nIn;
     kernelOutputs = nOut;
-
-    convolution.setPlanBlockSize (maxBlockSize);
 
     if (! convolution.init (nIn, nOut, impulse.release(), new std::vector<ConvChannelMixItem> (routing)))
         return "Engine Error " + juce::String (convolution.getErrorCode());

@@ -29,11 +29,8 @@ public:
     ~ZNKernel() override;
 
     /** Any thread but the audio thread, before the build: stores the source and the processor's
-        set-up and takes the main data's parameter counter and arrangement hash as stamps.
-        maxBlockSize is the host's prepared block size, for which the build plans the engine's
-        stages (0: the plan for 64-sample blocks); any block size renders the same output. */
-    void setSource (ConvolutionPluginV2_MainData* mainData, double sampleRate, int numInputs, int numOutputs,
-                    int maxBlockSize = 0);
+        set-up and takes the main data's parameter counter and arrangement hash as stamps. */
+    void setSource (ConvolutionPluginV2_MainData* mainData, double sampleRate, int numInputs, int numOutputs);
 
     /** Audio thread: one block of convolution into out (in may be the same buffer). Silence from
         an invalid kernel; outputs beyond the kernel's are cleared. No allocation, no lock. */
@@ -58,7 +55,6 @@ public:
     int getParametersStamp() const noexcept            { return parametersStamp; }
     std::int64_t getArrangementStamp() const noexcept  { return arrangementStamp; }
     double getSampleRate() const noexcept              { return sampleRate; }
-    int getMaxBlockSize() const noexcept               { return maxBlockSize; }
     float getAutoGainFactor() const noexcept           { return autoGainFactor; }
 
     /** The processed impulse of a keep-impulse build; null otherwise. */
@@ -87,7 +83,6 @@ private:
     std::vector<ConvChannelMixItem> routing;                  // the routing used by the build
     double sampleRate = 0.0;                                  // processing rate, Hz
     int numInputs = 0, numOutputs = 0;                        // the processor's channel counts
-    int maxBlockSize = 0;                                     // the host's prepared block size, samples
     float autoGainFactor = 1.0f;                              // written by the impulse fetch
     int parametersStamp = 0;                                  // parameters change counter when stamped
     std::int64_t arrangementStamp = 0;                        // arrangement content hash when stamped

@@ -73,7 +73,6 @@ void ConvolutionPluginV2_MainData::prepareToPlay()
     preparedSampleRate.store (rate);
     preparedInputs.store (inputs);
     preparedOutputs.store (outputs);
-    preparedBlockSize.store (blockSize);
 
     kernelProcessor->prepare (juce::jmax (inputs, outputs), blockSize, (int) rate, (int) (rate * 20.0),
                               (int) (rate * 0.25));
@@ -91,8 +90,7 @@ ZNKernel* ConvolutionPluginV2_MainData::stampKernel (ZNKernel* kernel) noexcept
 {
     if (kernel != nullptr)
     {
-        kernel->setSource (this, preparedSampleRate.load(), preparedInputs.load(), preparedOutputs.load(),
-                           preparedBlockSize.load());
+        kernel->setSource (this, preparedSampleRate.load(), preparedInputs.load(), preparedOutputs.load());
         kernelsCreated.fetch_add (1, std::memory_order_acq_rel);
     }
 

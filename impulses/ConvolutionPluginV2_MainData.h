@@ -156,7 +156,6 @@ private:
     std::atomic<double> preparedSampleRate { 0.0 };       // the set-up of the last preparation
     std::atomic<int> preparedInputs { 0 };
     std::atomic<int> preparedOutputs { 0 };
-    std::atomic<int> preparedBlockSize { 0 };             // the host's largest block; plans the kernels' stages
 
     ZNKernel* stampKernel (ZNKernel* kernel) noexcept;
 

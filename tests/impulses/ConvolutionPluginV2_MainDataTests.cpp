@@ -19,8 +19,8 @@ constexpr int storedLength = 1200;       // 600 samples at 48 kHz
 /** A main data over a test content-library entry, driven like the product drives it. */
 struct MainDataFixture
 {
-    MainDataFixture()
-        : impulse (ImpulseTest::makeImpulse (4, storedLength, 21)),
+    explicit MainDataFixture (int lengthAtStoredRate = storedLength)
+        : impulse (ImpulseTest::makeImpulse (4, lengthAtStoredRate, 21)),
           library ("TestEntry", ImpulseTest::makeImpulseTreeData (impulse, storedRate)),
           mainData (owner, { &library })
     {
@@ -291,21 +291,70 @@ TEST (ConvolutionPluginV2_MainData, noKernelWhileUnpreparedAndPreparationBuildsW
     EXPECT_EQ (f.mainData.getNumKernelsCreated(), created);
 }
 
-TEST (ConvolutionPluginV2_MainData, kernelsArePlannedForThePreparedBlockSize)
+// A host may prepare any largest block and then deliver smaller or split blocks: the kernel's
+// plan never depends on the prepared size (head 64 from 0, mid 512 from 1024, tail 8192 from
+// 16384), and any block pattern is the exact, zero-latency convolution.
+TEST (ConvolutionPluginV2_MainData, everyPreparedBlockSizeGetsTheSamePlanAndIrregularBlocksStayExact)
 {
-    MainDataFixture f;
+    MainDataFixture f (120000);   // 60000 samples at 48 kHz: head, mid and tail lines
+    const auto h = f.expectedImpulse (0.0, 1.0);
+    const int L = (int) h[0].size();
+    ASSERT_EQ (L, 60000);
 
-    for (int blockSize : { 1024, 64, 300 })
+    // Bursts before and inside each line's reach, then the whole tail: cheap to check directly.
+    const int n = 3 * 16384 + L;
+    auto x = ConvolutionTest::randomChannels (2, n, 41);
+    for (auto& ch : x)
+        for (int i = 0; i < n; ++i)
+            if (! (i < 300 || (i >= 1500 && i < 1800) || (i >= 20000 && i < 20300)))
+                ch[(size_t) i] = 0.0f;
+
+    const auto expected = ConvolutionTest::directConvolution (x, h, MainDataFixture::routes (RoutingMode::trueStereo), 2, n);
+
+    for (int prepared : { 1, 37, 64, 127, 128, 500, 1000, 4096, 8192 })
     {
-        SCOPED_TRACE (blockSize);
-        f.owner.blockSize = blockSize;
+        SCOPED_TRACE ("prepared " + std::to_string (prepared));
+        f.owner.blockSize = prepared;
         f.prepare();
         ASSERT_NE (f.current(), nullptr);
-        EXPECT_EQ (f.current()->getMaxBlockSize(), blockSize);
+        ASSERT_TRUE (f.current()->isValid()) << f.mainData.engineErrorText.get();
 
-        auto* engine = f.current()->getConvolution().getEngine();
-        ASSERT_NE (engine, nullptr);
-        EXPECT_EQ (engine->getEngine().getStagePlan().head.segment, QCONVOLUTION4::chooseStageSegments (blockSize).head);
+        auto* facade = f.current()->getConvolution().getEngine();
+        ASSERT_NE (facade, nullptr);
+        const auto& plan = facade->getEngine().getStagePlan();
+        EXPECT_EQ (plan.blockSize, 64);
+        EXPECT_TRUE (plan.head.active && plan.mid.active && plan.tail.active);
+        EXPECT_EQ (plan.head.exponent, 7);
+        EXPECT_EQ (plan.head.segment, 64);
+        EXPECT_EQ (plan.head.start, 0);
+        EXPECT_EQ (plan.head.length, 1024);
+        EXPECT_EQ (plan.mid.exponent, 10);
+        EXPECT_EQ (plan.mid.segment, 512);
+        EXPECT_EQ (plan.mid.start, 1024);
+        EXPECT_EQ (plan.mid.length, 16384 - 1024);
+        EXPECT_EQ (plan.tail.exponent, 14);
+        EXPECT_EQ (plan.tail.segment, 8192);
+        EXPECT_EQ (plan.tail.start, 16384);
+        EXPECT_EQ (plan.tail.length, L - 16384);
+
+        // Blocks of the prepared size, single samples, and random sizes mostly far below it.
+        const auto randomBlocks = ConvolutionTest::randomBlockSizes ((unsigned) prepared, prepared, 200);
+        std::vector<int> blocks { prepared, 1, std::max (1, prepared / 7) };
+        blocks.insert (blocks.end(), randomBlocks.begin(), randomBlocks.end());
+
+        Recorder rec (f, x);
+        {
+            const TestSupport::ScopedAllocationCounter allocations;
+            for (size_t b = 0; rec.position < n; ++b)
+                rec.step (blocks[b % blocks.size()]);
+            EXPECT_EQ (allocations.getCount(), 0);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (ConvolutionTest::relativeError (rec.y[(size_t) ch], expected[(size_t) ch]), 1.0e-5) << "output " << ch;
+
+        f.mainData.releaseResources();
+        f.owner.prepared = false;
     }
 }
 
