@@ -50,8 +50,8 @@ TEST_P (ModuleTest, reportsIdentityParameterLatencyAndLayouts)
     const auto description = plugin->getPluginDescription();
     EXPECT_EQ (description.manufacturerName, "Velmora");
     EXPECT_FALSE (description.isInstrument);
-    // Both modules file the product as a reverb (VST3 sub-categories; VST2 room effect).
-    EXPECT_EQ (description.category, GetParam() == Format::vst3 ? "Fx|Reverb" : "Reverb");
+    // VST3 subcategory "Fx"; the VST2 module is a room effect, which hosts show as a reverb.
+    EXPECT_EQ (description.category, GetParam() == Format::vst3 ? "Fx" : "Reverb");
 
     ASSERT_GE (plugin->getParameters().size(), 1);
     EXPECT_EQ (outputGain (*plugin).getName (100), "Output Gain");
