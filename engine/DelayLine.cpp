@@ -148,6 +148,7 @@ void DLine::setUp (int exponentToUse, int numIns, int numIRs, int numOuts, int s
     inputSpectra.clear();
     ringHead = 0;
     macBase = 0;
+    reverseQuarters = false;
     forwardFinishedAt = 0;
 
     // The sliced transforms only read their tables: make them here, never on the audio thread.
@@ -259,6 +260,7 @@ void DLine::reset()
     inputSpectra.clear();
     ringHead = 0;
     macBase = 0;
+    reverseQuarters = false;
     forwardFinishedAt = 0;
 }
 
@@ -472,32 +474,49 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
         forwardAllInputs();
         pushSpectra();
 
-        if (P > 1)
+        if (d == 0 && complete)
         {
-            if (d == 0)
+            // A whole segment at once: the older partitions and the newest in one sweep.
+            for (int k = 1; k < P; ++k)
             {
-                for (int k = 1; k < P; ++k)
-                {
-                    passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
-                    passPartitions[(size_t) (k - 1)] = k;
-                }
+                passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
+                passPartitions[(size_t) (k - 1)] = k;
+            }
 
-                accumulatePartitions (passColumns.data(), passPartitions.data(), P - 1, 0, 3);
-            }
-            else
-            {
-                // work already holds the older partitions' sum from the first chunk of the segment.
-                for (auto& row : firstFlags)
-                    for (auto& f : row)
-                        f = false;
-            }
+            passColumns[(size_t) (P - 1)] = wrap (ringHead - 1, P);
+            passPartitions[(size_t) (P - 1)] = 0;
+            accumulatePartitions (passColumns.data(), passPartitions.data(), P, 0, 3);
         }
+        else
+        {
+            if (P > 1)
+            {
+                if (d == 0)
+                {
+                    for (int k = 1; k < P; ++k)
+                    {
+                        passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
+                        passPartitions[(size_t) (k - 1)] = k;
+                    }
 
-        if (! complete)
-            for (int o = 0; o < numOutputs; ++o)
-                std::memcpy (outConvert[o], work[o], sizeof (float) * (size_t) spectrumFloats);
+                    accumulatePartitions (passColumns.data(), passPartitions.data(), P - 1, 0, 3);
+                }
+                else
+                {
+                    // work already holds the older partitions' sum from the first chunk of the segment.
+                    for (auto& row : firstFlags)
+                        for (auto& f : row)
+                            f = false;
+                }
+            }
 
-        accumulatePartition (wrap (ringHead - 1, P), 0, 0, 3);
+            // Keep the older partitions' sum for the segment's next chunk.
+            if (! complete)
+                for (int o = 0; o < numOutputs; ++o)
+                    std::memcpy (outConvert[o], work[o], sizeof (float) * (size_t) spectrumFloats);
+
+            accumulatePartition (wrap (ringHead - 1, P), 0, 0, 3);
+        }
 
         if (! complete)
             ringHead = wrap (ringHead - 1, P); // the next chunk's spectrum replaces this one
@@ -649,6 +668,7 @@ void TDLine::advance() noexcept
             swapGroupLayout (outConvert[o]);
         macProgress = 0;
         macBase = ringHead + 1;
+        reverseQuarters = ! reverseQuarters;
         forwardFinishedAt = p;
     }
     else
@@ -695,8 +715,11 @@ void TDLine::runPassUpTo (int quarterStep, bool force) noexcept
         last = std::min (last, 4 * (P - 1) - 1);
 
     // Steps k x 4 + r of one quarter r touch only that quarter of work: run them together.
-    for (int r = 0; r < 4; ++r)
+    // Every other pass takes the quarters in reverse, so that it starts on the spectra the pass
+    // before ended on, which are still in the cache.
+    for (int i = 0; i < 4; ++i)
     {
+        const int r = reverseQuarters ? 3 - i : i;
         int count = 0;
 
         for (int k = (macProgress - r + 3) / 4; 4 * k + r <= last; ++k)

@@ -153,6 +153,7 @@ protected:
     SpectrumBlockArray impulseSpectra;              // impulse channels x P partition spectra, each row contiguous
     int ringHead = 0;                               // ring column receiving the next spectrum
     int macBase = 0;                                // ring offset of the running pass
+    bool reverseQuarters = false;                   // this pass runs quarters 3 .. 0
     int forwardFinishedAt = 0;                      // fill position of the last forward completion
     int stepsPerTransform = 0, leafBlocks = 0;      // S and leaf blocks of the sliced transforms
     const float* impulseChannels[64] {};            // channel pointers given when loading
