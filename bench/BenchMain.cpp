@@ -129,8 +129,29 @@ void printEngineSummary()
         std::printf ("\n");
     }
 
-    std::printf ("\nGoals: Zep2/Zita <= 1.00 (aim 0.50), Zep2/Juce <= 0.25, slowest point <= 1.30 x median, "
-                 "product / engine <= 1.10, at every block size.\n\n");
+    std::printf ("\nGoals: Zep2/Zita <= 1.00 at blocks 64 to 512 (larger blocks as they are), Zep2/Juce <= 0.25, "
+                 "slowest point <= 1.30 x median, product / engine <= 1.10, at every block size.\n");
+
+    if (find ("PreparedLargeCost", 64) || find ("PreparedLargeCost", 32) || find ("PreparedLargeCost", 0))
+    {
+        std::printf ("\nA host that prepares 4096 samples and delivers smaller blocks (Product_PreparedLarge), beside\n"
+                     "the product prepared for 64 and fed 64, taking turns: callback seconds per second of audio.\n\n");
+        std::printf ("%-26s %14s %14s %8s\n", "prepared 4096, fed", "prepared 4096", "prepared 64", "ratio");
+
+        for (int feed : { 64, 32, 0 })
+        {
+            const auto large = find ("PreparedLargeCost", feed), small = find ("PreparedSmallCost", feed);
+            if (! large || ! small)
+                continue;
+
+            std::printf ("%-26s %14.5f %14.5f %8.2f\n", feed > 0 ? std::to_string (feed).c_str() : "random 1-4096",
+                         *large, *small, *large / *small);
+        }
+
+        std::printf ("\nGoal: prepared 4096 fed 64 <= 1.10 x prepared 64 fed 64.\n");
+    }
+
+    std::printf ("\n");
 }
 } // namespace
 

@@ -260,3 +260,24 @@ void Convolution_SideBySide (benchmark::State& state)
 } // namespace
 
 BENCHMARK (Convolution_SideBySide)->Apply (applyBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+/** Our engine alone, one host block per iteration: for profiling (callgrind, perf) without the
+    reference convolvers in the picture. */
+void Convolution_Zep2Alone (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    Zep2Convolver convolver (blockSize);
+
+    if (! convolver.isReady())
+    {
+        state.SkipWithError ("init failed");
+        return;
+    }
+
+    for (auto _ : state)
+        convolver.renderBlock();
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+BENCHMARK (Convolution_Zep2Alone)->Apply (applyBlockSizes);

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -163,6 +165,91 @@ void Product_Callbacks (benchmark::State& state)
     reportCallbacks (state, engineAlone, blockSize);
     processor.releaseResources();
 }
+//==============================================================================
+// A host that prepares a large maximum block and then delivers smaller or split ones: the
+// product prepared for 4096 samples and fed 64, 32 or random sizes of 1 to 4096 (feed 0), beside
+// the product prepared for 64 and fed 64, the two taking turns about a second of audio at a
+// time. Reported: the mean callback cost of each per second of audio, and their ratio.
+constexpr int largePrepared = 4096;
+
+/** Feeds the noise through the processor in the given block sizes (cycled), starting at
+    position; returns the summed callback time in seconds. */
+double feedProcessor (ZEP2AudioProcessor& processor, juce::AudioBuffer<float>& scratch,
+                      const std::vector<int>& blocks, size_t& nextBlock, int& position, int numSamples)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto& source = noise();
+    juce::MidiBuffer midi;
+    double seconds = 0.0;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min ({ blocks[nextBlock], numSamples - done, source.getNumSamples() - position });
+        nextBlock = (nextBlock + 1) % blocks.size();
+
+        for (int c = 0; c < 2; ++c)
+            scratch.copyFrom (c, 0, source, c, position, n);
+
+        // A view of the first n samples: a host hands over exactly the block it has.
+        juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, n);
+        const auto start = Clock::now();
+        processor.processBlock (block, midi);
+        seconds += std::chrono::duration<double> (Clock::now() - start).count();
+        benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+
+        done += n;
+        position = (position + n) % (source.getNumSamples() - largePrepared);
+    }
+
+    return seconds;
+}
+
+void Product_PreparedLarge (benchmark::State& state)
+{
+    const int feed = (int) state.range (0);   // 0: random sizes of 1 to 4096
+
+    ZEP2AudioProcessor large, small;
+    large.prepareToPlay (sampleRate, largePrepared);
+    small.prepareToPlay (sampleRate, 64);
+
+    const std::vector<int> largeBlocks = feed > 0 ? std::vector<int> { feed } : [] {
+        std::vector<int> sizes;
+        std::mt19937 rng (7);
+        std::uniform_int_distribution<int> dist (1, largePrepared);
+        for (int i = 0; i < 4096; ++i)
+            sizes.push_back (dist (rng));
+        return sizes;
+    }();
+    const std::vector<int> smallBlocks { 64 };
+
+    juce::AudioBuffer<float> scratch (2, largePrepared);
+    const int turn = (int) sampleRate + 64;   // a second and a block: turns start anywhere in the cycle
+    double largeSeconds = 0.0, smallSeconds = 0.0;
+    size_t largeNext = 0, smallNext = 0;
+    int largePosition = 0, smallPosition = 0;
+
+    // Warm-up: three cycles each (caches, the first fades).
+    feedProcessor (large, scratch, largeBlocks, largeNext, largePosition, warmUpSamples);
+    feedProcessor (small, scratch, smallBlocks, smallNext, smallPosition, warmUpSamples);
+
+    for (auto _ : state)
+        for (int done = 0; done < (int) sampleRate * noiseSeconds; done += turn)
+        {
+            largeSeconds += feedProcessor (large, scratch, largeBlocks, largeNext, largePosition, turn);
+            smallSeconds += feedProcessor (small, scratch, smallBlocks, smallNext, smallPosition, turn);
+        }
+
+    const double audioSeconds = (double) turn * std::ceil ((double) sampleRate * noiseSeconds / turn) / sampleRate;
+    state.counters["prepared4096_s_per_audio_s"] = largeSeconds / audioSeconds;
+    state.counters["prepared64_s_per_audio_s"] = smallSeconds / audioSeconds;
+    state.counters["ratio"] = largeSeconds / smallSeconds;
+    record ("PreparedLargeCost", feed, largeSeconds / audioSeconds);
+    record ("PreparedSmallCost", feed, smallSeconds / audioSeconds);
+
+    large.releaseResources();
+    small.releaseResources();
+}
 } // namespace
 
 BENCHMARK (Product_Callbacks)->Apply (applyBlockSizes)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Product_PreparedLarge)->Arg (64)->Arg (32)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond);
