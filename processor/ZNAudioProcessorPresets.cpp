@@ -12,6 +12,39 @@
 
 namespace ZaVoz
 {
+namespace
+{
+/** Deletes every file matching pattern in factoryFolder and its real sub-folders. Links are never
+    followed: a link to a folder may lead back up into the user's presets (or round in a circle),
+    so it is left as it is; a link named like a preset is removed itself, its target never
+    touched. A factory folder that is itself a link is not cleared at all. */
+void clearFactoryPresetFolder (const juce::File& factoryFolder, const juce::String& pattern)
+{
+    if (factoryFolder.isSymbolicLink() || ! factoryFolder.isDirectory())
+        return;
+
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    juce::Array<juce::File> folders { factoryFolder };
+
+    while (! folders.isEmpty())
+    {
+        const auto folder = folders.removeAndReturn (folders.size() - 1);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                 juce::File::FollowSymlinks::no))
+        {
+            const auto& child = entry.getFile();
+            const bool isLink = child.isSymbolicLink();
+
+            if (entry.isDirectory() && ! isLink)
+                folders.add (child);
+            else if (! entry.isDirectory() && child.getFileName().matchesWildcard (pattern, ignoreCase))
+                child.deleteFile(); // a link goes itself; its target stays
+        }
+    }
+}
+} // namespace
+
 void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extension)
 {
     {
@@ -57,9 +90,7 @@ void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extensio
 
     if (hash != properties->getValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), {}))
     {
-        for (const auto& old : factoryFolder.findChildFiles (juce::File::findFiles, true, pattern))
-            old.deleteFile();
-
+        clearFactoryPresetFolder (factoryFolder, pattern);
         properties->setValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), hash);
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "processor/StateTestProduct.h"
@@ -146,3 +148,62 @@ TEST_F (PresetStoreTest, loadingAPresetFileRestoresItWithoutThePermanentData)
     EXPECT_EQ (p->restoreCount, restores);
     EXPECT_EQ (p->productValue, 2);
 }
+
+TEST_F (PresetStoreTest, clearingTheFactoryFolderNeverFollowsALink)
+{
+    makeProcessor ({ { "Hall", bytesOf ("hall") } });
+
+    // The user's presets beside the factory folder, and links inside it that lead back up, round
+    // in circles or to a user preset, next to a real sub-folder.
+    ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
+    ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").replaceWithText ("other"));
+    ASSERT_TRUE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").create().wasOk());
+
+    const struct { const char* name; juce::File target; } links[] = {
+        { "up", folder }, { "a", factory }, { "b", factory },
+        { "Linked.TestPreset", folder.getChildFile ("My Preset.TestPreset") },
+        { "Inside", factory.getChildFile ("Sub") },
+    };
+
+    for (const auto& link : links)
+        if (! link.target.createSymbolicLink (factory.getChildFile (link.name), false))
+            GTEST_SKIP() << "this file system makes no links";
+
+    const auto userFiles = [this]
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto* path : { "My Preset.TestPreset", "Mine/Other.TestPreset" })
+            files[path] = folder.getChildFile (path).loadFileAsString();
+        return files;
+    };
+    const auto before = userFiles();
+
+    // A changed factory list clears the factory folder; this returns at once.
+    auto p = makeProcessor();
+
+    EXPECT_EQ (userFiles(), before);
+    EXPECT_FALSE (factory.getChildFile ("Hall.TestPreset").exists());
+    EXPECT_FALSE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").exists());
+    EXPECT_TRUE (factory.getChildFile ("Default.TestPreset").existsAsFile());
+
+    // The link named like a preset is gone, its target is not; the folder links stay.
+    EXPECT_FALSE (factory.getChildFile ("Linked.TestPreset").isSymbolicLink());
+    for (const auto* name : { "up", "a", "b", "Inside" })
+        EXPECT_TRUE (factory.getChildFile (name).isSymbolicLink()) << name;
+}
+
+TEST_F (PresetStoreTest, aFactoryFolderThatIsALinkIsNotCleared)
+{
+    makeProcessor ({ { "Hall", bytesOf ("hall") } });
+    ASSERT_TRUE (factory.deleteRecursively());
+    ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
+
+    if (! folder.createSymbolicLink (factory, false))
+        GTEST_SKIP() << "this file system makes no links";
+
+    makeProcessor();
+
+    EXPECT_EQ (folder.getChildFile ("My Preset.TestPreset").loadFileAsString(), "my preset");
+}
+
