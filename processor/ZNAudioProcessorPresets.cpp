@@ -2,8 +2,6 @@
 
 #include "processor/ZNAudioProcessor.h"
 
-#include <limits>
-
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "impulses/RegularFile.h"
@@ -139,33 +137,47 @@ juce::String ZNAudioProcessor::getPresetFilePattern() const
     return "*." + getPresetFileExtension();
 }
 
-bool ZNAudioProcessor::loadPresetFile (juce::File file)
+juce::Result ZNAudioProcessor::loadPresetFile (juce::File file)
 {
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
-        return false;
+        return juce::Result::fail ("no preset file at \"" + file.getFullPathName() + "\"");
+
+    // Refused before a byte is read: a huge file would otherwise be read whole only to fail.
+    if (file.getSize() > maxPresetFileBytes)
+        return juce::Result::fail ("the preset file is larger than " + juce::String (maxPresetFileBytes) + " bytes");
 
     juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
 
-    if (! file.loadFileAsData (bytes))
-        return false;
+        // At most one byte more than the bound, so a file that grew since the check still fails.
+        if (! in.openedOk())
+            return juce::Result::fail ("the preset file cannot be read");
+
+        in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxPresetFileBytes + 1);
+
+        if (in.getStatus().failed())
+            return juce::Result::fail ("the preset file cannot be read");
+    }
+
+    if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
+        return juce::Result::fail ("the preset file is larger than " + juce::String (maxPresetFileBytes) + " bytes");
 
     if (! usesValueTreeState())
     {
         const ScopedSuspend suspension (*this, true);
         setLegacyState (bytes.getData(), (int) bytes.getSize());
-        return true;
+        return juce::Result::ok();
     }
 
     // Checked before the fade, so that a file that holds no state block changes nothing at all.
-    const auto tree = bytes.getSize() <= (size_t) std::numeric_limits<int>::max()
-                          ? parseStateBlock (bytes.getData(), (int) bytes.getSize())
-                          : juce::ValueTree();
+    const auto tree = parseStateBlock (bytes.getData(), (int) bytes.getSize());
 
     if (! tree.isValid())
-        return false;
+        return juce::Result::fail ("the preset file holds no state of this plug-in");
 
     const ScopedSuspend suspension (*this, true);
     restoreStateTree (tree, false);
-    return true;
+    return juce::Result::ok();
 }
 }

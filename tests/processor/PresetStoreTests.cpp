@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -11,6 +13,7 @@
 #endif
 
 using TestSupport::StateTestProduct;
+using ZaVoz::ZNAudioProcessor;
 
 namespace
 {
@@ -207,3 +210,42 @@ TEST_F (PresetStoreTest, aFactoryFolderThatIsALinkIsNotCleared)
     EXPECT_EQ (folder.getChildFile ("My Preset.TestPreset").loadFileAsString(), "my preset");
 }
 
+TEST_F (PresetStoreTest, aPresetFileLargerThanAnyStateBlockIsRefusedBeforeItIsRead)
+{
+    auto p = makeProcessor();
+    p->productValue = 4;
+    const auto block = p->state();
+    p->productValue = 2;
+    const int restores = p->restoreCount;
+
+    // A real state block at the start, then nothing: sparse files cost no disk.
+    struct Case { const char* name; std::uintmax_t size; };
+    const Case cases[] = {
+        { "one byte over the bound", (std::uintmax_t) ZNAudioProcessor::maxPresetFileBytes + 1 },
+        { "2 GiB", std::uintmax_t (2) << 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile ("Huge.TestPreset");
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        std::error_code error;
+        std::filesystem::resize_file (std::filesystem::u8path (file.getFullPathName().toStdString()), c.size, error);
+        ASSERT_FALSE (error) << error.message();
+
+        const auto result = p->loadPresetFile (file);
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), "the preset file is larger than 16777216 bytes");
+        EXPECT_EQ (p->productValue, 2);
+        EXPECT_EQ (p->restoreCount, restores);
+        EXPECT_FALSE (p->isSuspended());
+    }
+
+    // A file of exactly the bound is read (the bytes after a state block are not looked at).
+    const auto file = folder.getChildFile ("Huge.TestPreset");
+    std::filesystem::resize_file (std::filesystem::u8path (file.getFullPathName().toStdString()),
+                                  (std::uintmax_t) ZNAudioProcessor::maxPresetFileBytes);
+    EXPECT_TRUE (p->loadPresetFile (file).wasOk());
+    EXPECT_EQ (p->productValue, 4);
+}
