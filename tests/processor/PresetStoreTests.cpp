@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -154,24 +155,16 @@ TEST_F (PresetStoreTest, loadingAPresetFileRestoresItWithoutThePermanentData)
 
 TEST_F (PresetStoreTest, clearingTheFactoryFolderNeverFollowsALink)
 {
-    makeProcessor ({ { "Hall", bytesOf ("hall") } });
+    struct Link { const char* name; juce::String target; }; // both relative to the preset folder
+    struct Case { const char* name; std::vector<Link> links; };
 
-    // The user's presets beside the factory folder, and links inside it that lead back up, round
-    // in circles or to a user preset, next to a real sub-folder.
-    ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
-    ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").create().wasOk());
-    ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").replaceWithText ("other"));
-    ASSERT_TRUE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").create().wasOk());
-
-    const struct { const char* name; juce::File target; } links[] = {
-        { "up", folder }, { "a", factory }, { "b", factory },
-        { "Linked.TestPreset", folder.getChildFile ("My Preset.TestPreset") },
-        { "Inside", factory.getChildFile ("Sub") },
+    const Case cases[] = {
+        { "a link back up to the preset folder", { { "Factory Presets/up", "." } } },
+        { "links that go round in circles", { { "Factory Presets/a", "Factory Presets" },
+                                              { "Factory Presets/b", "Factory Presets" } } },
+        { "a link named like a preset, to a user preset", { { "Factory Presets/Linked.TestPreset", "My Preset.TestPreset" } } },
+        { "a link to a real sub-folder", { { "Factory Presets/Inside", "Factory Presets/Sub" } } },
     };
-
-    for (const auto& link : links)
-        if (! link.target.createSymbolicLink (factory.getChildFile (link.name), false))
-            GTEST_SKIP() << "this file system makes no links";
 
     const auto userFiles = [this]
     {
@@ -180,20 +173,38 @@ TEST_F (PresetStoreTest, clearingTheFactoryFolderNeverFollowsALink)
             files[path] = folder.getChildFile (path).loadFileAsString();
         return files;
     };
-    const auto before = userFiles();
 
-    // A changed factory list clears the factory folder; this returns at once.
-    auto p = makeProcessor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (folder.deleteRecursively());
+        makeProcessor ({ { "Hall", bytesOf ("hall") } });
 
-    EXPECT_EQ (userFiles(), before);
-    EXPECT_FALSE (factory.getChildFile ("Hall.TestPreset").exists());
-    EXPECT_FALSE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").exists());
-    EXPECT_TRUE (factory.getChildFile ("Default.TestPreset").existsAsFile());
+        // The user's presets beside the factory folder, a real sub-folder in it, and the links.
+        ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
+        ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").create().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").replaceWithText ("other"));
+        ASSERT_TRUE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").create().wasOk());
 
-    // The link named like a preset is gone, its target is not; the folder links stay.
-    EXPECT_FALSE (factory.getChildFile ("Linked.TestPreset").isSymbolicLink());
-    for (const auto* name : { "up", "a", "b", "Inside" })
-        EXPECT_TRUE (factory.getChildFile (name).isSymbolicLink()) << name;
+        for (const auto& link : c.links)
+            if (! folder.getChildFile (link.target).createSymbolicLink (folder.getChildFile (link.name), false))
+                GTEST_SKIP() << "this file system makes no links";
+
+        const auto before = userFiles();
+
+        // A changed factory list clears the factory folder; this returns at once.
+        makeProcessor();
+
+        EXPECT_EQ (userFiles(), before);
+        EXPECT_FALSE (factory.getChildFile ("Hall.TestPreset").exists());
+        EXPECT_FALSE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").exists());
+        EXPECT_TRUE (factory.getChildFile ("Default.TestPreset").existsAsFile());
+
+        // A link named like a preset goes itself (its target stays); links to folders stay.
+        for (const auto& link : c.links)
+            EXPECT_EQ (folder.getChildFile (link.name).isSymbolicLink(), ! juce::String (link.name).endsWith (".TestPreset"))
+                << link.name;
+    }
 }
 
 TEST_F (PresetStoreTest, aFactoryFolderThatIsALinkIsNotCleared)
