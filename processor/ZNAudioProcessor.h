@@ -280,10 +280,10 @@ public:
         or it holds no valid state block. */
     juce::Result loadPresetFile (juce::File file);
 
-    /** A preset file holds one state block, which this library writes in a few KiB; the
-        envelopes' points are the only part that grows with use (some 100 bytes each). 16 MiB
-        leaves room for far more points than an editor makes and stops a huge file (a sparse or
-        runaway one) from being read whole. */
+    /** A preset file holds one state block: this product's is about 2.3 KiB, and the envelopes'
+        points, the only part that grows with use, take some 73 bytes each. 16 MiB leaves room
+        for over 200,000 points, far more than an editor makes, and stops a huge file (a sparse
+        or runaway one) from being read whole. */
     static constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
 
     //==============================================================================
