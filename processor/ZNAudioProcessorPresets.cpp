@@ -150,10 +150,10 @@ juce::Result ZNAudioProcessor::loadPresetFile (juce::File file)
     {
         juce::FileInputStream in (file);
 
-        // At most one byte more than the bound, so a file that grew since the check still fails.
         if (! in.openedOk())
             return juce::Result::fail ("the preset file cannot be read");
 
+        // At most one byte more than the bound, so a file that grew since the check still fails.
         in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxPresetFileBytes + 1);
 
         if (in.getStatus().failed())
