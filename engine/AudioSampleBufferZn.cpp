@@ -1,6 +1,7 @@
 #include "engine/AudioSampleBufferZn.h"
 
 #include "engine/Resampler.h"
+#include "processor/StoredNumbers.h"
 
 #include <atomic>
 #include <climits>
@@ -138,8 +139,9 @@ juce::AudioBuffer<float>* audioBufferFromValueTree (juce::ValueTree audioData)
         return nullptr;
 
     const juce::var data = audioData.getProperty (sampleDataIdentifier);
-    const int numChannels = audioData.getProperty (numChannelsIdentifier, 0);
-    const int numSamples = audioData.getProperty (numSamplesIdentifier, 0);
+    // Counts no int holds (a crafted tree) read as 0, which is refused below.
+    const int numChannels = StoredNumbers::toInt (audioData.getProperty (numChannelsIdentifier, 0)).value_or (0);
+    const int numSamples = StoredNumbers::toInt (audioData.getProperty (numSamplesIdentifier, 0)).value_or (0);
 
     const auto* block = data.getBinaryData();
 

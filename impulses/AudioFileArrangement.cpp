@@ -1,9 +1,8 @@
 #include "impulses/AudioFileArrangement.h"
 
 #include "impulses/ImpulseLoading.h"
+#include "processor/StoredNumbers.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,18 +17,7 @@ namespace
         which the render refuses, instead of going through an undefined conversion. */
     int readTrackNumber (const juce::ValueTree& tree)
     {
-        const auto value = tree.getProperty (trackNumberId, 0);
-
-        if (value.isInt())
-            return (int) value;
-
-        const auto number = (double) value;
-
-        if (! std::isfinite (number) || number < (double) std::numeric_limits<int>::min()
-            || number > (double) std::numeric_limits<int>::max())
-            return -1;
-
-        return (int) number;
+        return StoredNumbers::toInt (tree.getProperty (trackNumberId, 0)).value_or (-1);
     }
 
     const juce::Identifier& memoryAccessIdentifierId()

@@ -466,13 +466,21 @@ bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juc
         return false;
     }
 
-    bool complete = true;
-
-    // Samples outside the file read as silence.
+    // Samples outside the file read as silence. The part inside the file is [from, to); both ends
+    // are held inside the wanted range too, so that a range wholly before or after the file fills
+    // exactly its own count and nothing beside it.
     const auto wantedStart = (std::int64_t) firstSample;
     const auto wantedEnd = wantedStart + count;
-    const auto from = juce::jlimit<std::int64_t> (0, length, wantedStart);
-    const auto to = juce::jlimit<std::int64_t> (from, length, wantedEnd);
+    const auto from = juce::jlimit<std::int64_t> (wantedStart, wantedEnd, juce::jmax<std::int64_t> (0, wantedStart));
+    const auto to = juce::jlimit<std::int64_t> (from, wantedEnd, juce::jmin<std::int64_t> (length, wantedEnd));
+
+    if (to <= from)
+    {
+        zeroFillCachedRangeIfCopying (destination, destChannel, destStart, count, copy);
+        return false;
+    }
+
+    bool complete = true;
 
     if (from > wantedStart || to < wantedEnd)
     {
@@ -480,9 +488,6 @@ bool CachedAudioBuffer::read (int sourceChannel, int firstSample, int count, juc
         zeroFillCachedRangeIfCopying (destination, destChannel, destStart, (int) (from - wantedStart), copy);
         zeroFillCachedRangeIfCopying (destination, destChannel, destStart + (int) (to - wantedStart), (int) (wantedEnd - to), copy);
     }
-
-    if (to <= from)
-        return false;
 
     const auto now = juce::Time::currentTimeMillis();
     const int firstPart = (int) (from / partLength);

@@ -1,7 +1,8 @@
 #include "impulses/ChannelRouting.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "processor/StoredNumbers.h"
 
 namespace ZaVoz
 {
@@ -20,15 +21,7 @@ namespace
     int readIndex (const juce::ValueTree& tree, const juce::Identifier& key)
     {
         const auto* v = tree.getPropertyPointer (key);
-        if (v == nullptr)
-            return -1;
-        if (v->isDouble())
-        {
-            const double d = *v;
-            if (! (d >= (double) std::numeric_limits<int>::min() && d <= (double) std::numeric_limits<int>::max()))
-                return -1;
-        }
-        return (int) *v;
+        return v != nullptr ? StoredNumbers::toInt (*v).value_or (-1) : -1;
     }
 }
 

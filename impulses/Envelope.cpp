@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "processor/StoredNumbers.h"
 
 namespace ZaVoz
 {
@@ -23,15 +24,7 @@ namespace
     int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int defaultValue)
     {
         const auto* v = tree.getPropertyPointer (key);
-        if (v == nullptr)
-            return defaultValue;
-        if (v->isDouble())
-        {
-            const double d = *v;
-            if (! (d >= (double) std::numeric_limits<int>::min() && d <= (double) std::numeric_limits<int>::max()))
-                return defaultValue;
-        }
-        return (int) *v;
+        return v != nullptr ? StoredNumbers::toInt (*v).value_or (defaultValue) : defaultValue;
     }
 
     /** Point order: start points first, end points last, the others between, each group by X

@@ -1,7 +1,6 @@
 #include "impulses/MainDataParameters.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ZaVoz
 {
@@ -118,16 +117,6 @@ double MainDataParameters::getDouble (juce::Identifier name, double defaultValue
 {
     const double v = Settings::getDouble (name, defaultValue);
     return std::isfinite (v) ? v : defaultValue;
-}
-
-int MainDataParameters::getInt (juce::Identifier name, int defaultValue) const
-{
-    // Read once as a double: an int property converts exactly, and a double outside the int
-    // range is caught before it is narrowed.
-    const double v = Settings::getDouble (name, (double) defaultValue);
-    if (! (v > (double) std::numeric_limits<int>::min() - 1.0 && v < (double) std::numeric_limits<int>::max() + 1.0))
-        return defaultValue;
-    return (int) v;
 }
 
 double MainDataParameters::getPitch() const                                { return getDouble (getPitchId(), 0.0); }

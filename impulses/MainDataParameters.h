@@ -65,10 +65,6 @@ public:
         state) reads as the default: a NaN pitch would ask for the impulse at a NaN rate. */
     double getDouble (juce::Identifier name, double defaultValue) const;
 
-    /** Settings::getInt, except that a stored number outside the int range (or not finite) reads
-        as the default instead of going through an undefined conversion. */
-    int getInt (juce::Identifier name, int defaultValue) const;
-
     /** The scalars with their defaults for a missing property. */
     double getPitch() const;                                   // semitones, default 0
     double getDecayPerSecond() const;                          // dB per second, default 0

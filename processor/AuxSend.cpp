@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "processor/StoredNumbers.h"
+
 namespace ZaVoz
 {
 //==============================================================================
@@ -193,9 +195,14 @@ AuxSend::Ptr AuxManagerIntern::createSendWithUniqueName (const juce::String& nam
 AuxSend::Ptr AuxManagerIntern::createSendFromState (const juce::ValueTree& state, int numChannels, int capacity,
                                                     const juce::StringArray& channelNames)
 {
-    const auto identifier = (juce::int64) state.getProperty (AuxSend::idId, 0);
+    // A stored id no 64-bit integer holds (a crafted state) restores no send.
+    const auto identifier = StoredNumbers::toInt64 (state.getProperty (AuxSend::idId, 0));
+
+    if (! identifier.has_value())
+        return nullptr;
+
     const auto name = state.getProperty (AuxSend::displayNameId, juce::String()).toString();
-    return registerSend (new AuxSend (identifier, name, numChannels, capacity, channelNames));
+    return registerSend (new AuxSend (*identifier, name, numChannels, capacity, channelNames));
 }
 
 AuxSend::Ptr AuxManagerIntern::registerSend (AuxSend::Ptr send)

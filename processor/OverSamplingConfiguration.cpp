@@ -1,5 +1,7 @@
 #include "processor/OverSamplingConfiguration.h"
 
+#include "processor/StoredNumbers.h"
+
 namespace ZaVoz
 {
 const juce::Identifier OverSamplingConfiguration::factorId ("OverSamplingFactor");
@@ -55,13 +57,19 @@ void OverSamplingConfiguration::writeToTree (juce::ValueTree& tree) const
 
 void OverSamplingConfiguration::readFromTree (const juce::ValueTree& tree)
 {
+    // A stored count no int holds (a crafted state) reads as the default.
+    const auto readInt = [&tree] (const juce::Identifier& id, int defaultValue)
+    {
+        return StoredNumbers::toInt (tree.getProperty (id, defaultValue)).value_or (defaultValue);
+    };
+
     Values v;
-    v.factor = (int) tree.getProperty (factorId, defaults.factor);
-    v.offlineFactor = (int) tree.getProperty (offlineFactorId, defaults.offlineFactor);
+    v.factor = readInt (factorId, defaults.factor);
+    v.offlineFactor = readInt (offlineFactorId, defaults.offlineFactor);
     v.useMinimumPhase = (bool) tree.getProperty (useMinimumPhaseId, defaults.useMinimumPhase);
-    v.minimumPhaseOrder = (int) tree.getProperty (minimumPhaseOrderId, defaults.minimumPhaseOrder);
+    v.minimumPhaseOrder = readInt (minimumPhaseOrderId, defaults.minimumPhaseOrder);
     v.cutOffNyquist = (double) tree.getProperty (cutOffNyquistId, defaults.cutOffNyquist);
-    v.bandlimitFilterSize = (int) tree.getProperty (bandlimitFilterSizeId, defaults.bandlimitFilterSize);
+    v.bandlimitFilterSize = readInt (bandlimitFilterSizeId, defaults.bandlimitFilterSize);
 
     {
         const juce::ScopedLock sl (lock);

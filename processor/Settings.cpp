@@ -1,5 +1,10 @@
 #include "processor/Settings.h"
 
+#include <cmath>
+#include <limits>
+
+#include "processor/StoredNumbers.h"
+
 namespace ZaVoz
 {
 Settings::Settings (juce::Identifier treeType)
@@ -62,14 +67,23 @@ int Settings::getInt (juce::Identifier name, int defaultValue) const
 {
     const juce::ScopedLock sl (getLock());
     const auto* v = tree.getPropertyPointer (name);
-    return v != nullptr ? (int) *v : defaultValue;
+
+    // The tree may come from a damaged or crafted state: a number no int holds is refused
+    // instead of going through an undefined conversion.
+    return v != nullptr ? StoredNumbers::toInt (*v).value_or (defaultValue) : defaultValue;
 }
 
 float Settings::getFloat (juce::Identifier name, float defaultValue) const
 {
     const juce::ScopedLock sl (getLock());
     const auto* v = tree.getPropertyPointer (name);
-    return v != nullptr ? (float) (double) *v : defaultValue;
+
+    if (v == nullptr)
+        return defaultValue;
+
+    // A finite double beyond float's range has no float to narrow to (undefined behaviour).
+    const double d = *v;
+    return std::isfinite (d) && std::abs (d) > (double) std::numeric_limits<float>::max() ? defaultValue : (float) d;
 }
 
 double Settings::getDouble (juce::Identifier name, double defaultValue) const
@@ -103,13 +117,18 @@ void Settings::setBool (juce::Identifier name, bool value)
 
 void Settings::setInt (juce::Identifier name, int value)
 {
-    setProperty (name, value, [value] (const juce::var& v) { return (int) v == value; });
+    setProperty (name, value, [value] (const juce::var& v) { return StoredNumbers::toInt (v) == value; });
 }
 
 void Settings::setFloat (juce::Identifier name, float value)
 {
     // Stored as a double; equal when the stored double narrows to the same float.
-    setProperty (name, (double) value, [value] (const juce::var& v) { return (float) (double) v == value; });
+    setProperty (name, (double) value, [value] (const juce::var& v)
+    {
+        // A stored double beyond float's range (crafted) is compared as a double: it has no float.
+        const double d = v;
+        return std::abs (d) <= (double) std::numeric_limits<float>::max() ? (float) d == value : d == (double) value;
+    });
 }
 
 bool Settings::setTree (juce::Identifier name, juce::ValueTree value)

@@ -56,7 +56,10 @@ public:
     juce::Value getPropertyAsValue (juce::Identifier name);
 
     /** Under the lock: the property converted to the type, or the default when it is absent.
-        getFloat reads the stored double and narrows it. */
+        getInt reads the stored number as a double and gives the default for one that is not
+        finite or that no int holds (fractions truncate toward zero); getFloat narrows the stored
+        double and gives the default for a finite one beyond float's range. The tree may come
+        from a damaged or crafted state. */
     bool getBool (juce::Identifier name, bool defaultValue) const;
     int getInt (juce::Identifier name, int defaultValue) const;
     float getFloat (juce::Identifier name, float defaultValue) const;

@@ -274,10 +274,17 @@ public:
     juce::String getPresetFilePattern() const;
     static juce::String factoryPresetFolderName() { return "Factory Presets"; }
 
-    /** Restores a preset file (no permanent data), suspended with fades. False, with the
-        processor untouched and not suspended, when the path names no regular file or the file holds no
-        valid state block. */
-    bool loadPresetFile (juce::File file);
+    /** Restores a preset file (no permanent data), suspended with fades. A failure, with its
+        reason and the processor untouched and not suspended, when the path names no regular file,
+        the file is larger than maxPresetFileBytes (refused before it is read) or cannot be read,
+        or it holds no valid state block. */
+    juce::Result loadPresetFile (juce::File file);
+
+    /** A preset file holds one state block: this product's is about 2.3 KiB, and the envelopes'
+        points, the only part that grows with use, take some 73 bytes each. 16 MiB leaves room
+        for over 200,000 points, far more than an editor makes, and stops a huge file (a sparse
+        or runaway one) from being read whole. */
+    static constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
 
     //==============================================================================
     // Services for the editor.

@@ -2,8 +2,6 @@
 
 #include "processor/ZNAudioProcessor.h"
 
-#include <limits>
-
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "impulses/RegularFile.h"
@@ -12,6 +10,39 @@
 
 namespace ZaVoz
 {
+namespace
+{
+/** Deletes every file matching pattern in factoryFolder and its real sub-folders. Links are never
+    followed: a link to a folder may lead back up into the user's presets (or round in a circle),
+    so it is left as it is; a link named like a preset is removed itself, its target never
+    touched. A factory folder that is itself a link is not cleared at all. */
+void clearFactoryPresetFolder (const juce::File& factoryFolder, const juce::String& pattern)
+{
+    if (factoryFolder.isSymbolicLink() || ! factoryFolder.isDirectory())
+        return;
+
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    juce::Array<juce::File> folders { factoryFolder };
+
+    while (! folders.isEmpty())
+    {
+        const auto folder = folders.removeAndReturn (folders.size() - 1);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                 juce::File::FollowSymlinks::no))
+        {
+            const auto& child = entry.getFile();
+            const bool isLink = child.isSymbolicLink();
+
+            if (entry.isDirectory() && ! isLink)
+                folders.add (child);
+            else if (! entry.isDirectory() && child.getFileName().matchesWildcard (pattern, ignoreCase))
+                child.deleteFile(); // a link goes itself; its target stays
+        }
+    }
+}
+} // namespace
+
 void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extension)
 {
     {
@@ -57,9 +88,7 @@ void ZNAudioProcessor::setPresetFolder (juce::File folder, juce::String extensio
 
     if (hash != properties->getValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), {}))
     {
-        for (const auto& old : factoryFolder.findChildFiles (juce::File::findFiles, true, pattern))
-            old.deleteFile();
-
+        clearFactoryPresetFolder (factoryFolder, pattern);
         properties->setValue (ZNAudioProcessorStateKeys::factoryPresetHash.toString(), hash);
     }
 
@@ -108,33 +137,47 @@ juce::String ZNAudioProcessor::getPresetFilePattern() const
     return "*." + getPresetFileExtension();
 }
 
-bool ZNAudioProcessor::loadPresetFile (juce::File file)
+juce::Result ZNAudioProcessor::loadPresetFile (juce::File file)
 {
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
-        return false;
+        return juce::Result::fail ("no preset file at \"" + file.getFullPathName() + "\"");
+
+    // Refused before a byte is read: a huge file would otherwise be read whole only to fail.
+    if (file.getSize() > maxPresetFileBytes)
+        return juce::Result::fail ("the preset file is larger than " + juce::String (maxPresetFileBytes) + " bytes");
 
     juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
 
-    if (! file.loadFileAsData (bytes))
-        return false;
+        if (! in.openedOk())
+            return juce::Result::fail ("the preset file cannot be read");
+
+        // At most one byte more than the bound, so a file that grew since the check still fails.
+        in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxPresetFileBytes + 1);
+
+        if (in.getStatus().failed())
+            return juce::Result::fail ("the preset file cannot be read");
+    }
+
+    if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
+        return juce::Result::fail ("the preset file is larger than " + juce::String (maxPresetFileBytes) + " bytes");
 
     if (! usesValueTreeState())
     {
         const ScopedSuspend suspension (*this, true);
         setLegacyState (bytes.getData(), (int) bytes.getSize());
-        return true;
+        return juce::Result::ok();
     }
 
     // Checked before the fade, so that a file that holds no state block changes nothing at all.
-    const auto tree = bytes.getSize() <= (size_t) std::numeric_limits<int>::max()
-                          ? parseStateBlock (bytes.getData(), (int) bytes.getSize())
-                          : juce::ValueTree();
+    const auto tree = parseStateBlock (bytes.getData(), (int) bytes.getSize());
 
     if (! tree.isValid())
-        return false;
+        return juce::Result::fail ("the preset file holds no state of this plug-in");
 
     const ScopedSuspend suspension (*this, true);
     restoreStateTree (tree, false);
-    return true;
+    return juce::Result::ok();
 }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "impulses/CachedAudioBuffer.h"
 #include "tests/impulses/CachedAudioTestSupport.h"
 #include "tests/impulses/CraftedImpulseFiles.h"
@@ -105,22 +108,44 @@ TEST (CachedAudioBuffer, rangesOutsideTheFileReadAsSilenceAndFail)
     CachedAudioBuffer buffer (file.getPath(), 100, stats);
     loadCachedParts (buffer, { 0, 9 });
 
-    juce::AudioBuffer<float> destination (1, 100);
+    // The destination is a view into a larger block, so that a write beside it shows in the guards.
+    constexpr int guard = 256, size = 100;
+    std::vector<float> storage (guard + size + guard);
+    float* channels[] = { storage.data() + guard };
+    juce::AudioBuffer<float> destination (channels, 1, size);
 
-    struct Case { int channel, first; int firstInFile, lastInFile; };   // file range that lands in the destination
+    // The file range that lands in the destination; none when lastInFile is below firstInFile.
+    struct Case { int channel, first, count, destStart; int firstInFile, lastInFile; };
 
-    for (auto c : { Case { 0, 950, 950, 999 }, Case { 1, -30, 0, 69 }, Case { 2, 0, -1, -1 }, Case { -1, 0, -1, -1 } })
+    const Case cases[] = {
+        { 0, 950, 100, 0, 950, 999 },                    // runs past the end
+        { 1, -30, 100, 0, 0, 69 },                       // starts before the start
+        { 2, 0, 100, 0, 0, -1 },                         // no such channel
+        { -1, 0, 100, 0, 0, -1 },
+        { 0, 1100, 10, 20, 0, -1 },                      // wholly after the file
+        { 0, 1000, 10, 20, 0, -1 },                      // just after the last sample
+        { 1, -100, 10, 20, 0, -1 },                      // wholly before it
+        { 1, -10, 10, 20, 0, -1 },                       // just before the first sample
+        { 0, -5, 10, 90, 0, 4 },                         // over the start, ending at the destination's end
+        { 0, std::numeric_limits<int>::max() - 5, 10, 20, 0, -1 },
+        { 1, std::numeric_limits<int>::min(), 10, 20, 0, -1 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.channel) + " " + juce::String (c.first));
-        juce::FloatVectorOperations::fill (destination.getWritePointer (0), 5.0f, 100);
+        SCOPED_TRACE (juce::String (c.channel) + " " + juce::String (c.first) + " " + juce::String (c.count) + " at "
+                      + juce::String (c.destStart));
+        std::fill (storage.begin(), storage.end(), 5.0f);
 
-        EXPECT_FALSE (buffer.read (c.channel, c.first, 100, destination, 0, 0, true));
+        EXPECT_FALSE (buffer.read (c.channel, c.first, c.count, destination, 0, c.destStart, true));
 
-        for (int i = 0; i < 100; ++i)
+        for (int i = -guard; i < size + guard; ++i)
         {
-            const int source = c.first + i;
-            const float expected = source >= c.firstInFile && source <= c.lastInFile ? sampleAt (c.channel, source) : 0.0f;
-            ASSERT_EQ (destination.getSample (0, i), expected) << "destination sample " << i;
+            const auto source = (std::int64_t) c.first + i - c.destStart;
+            const bool inRange = i >= c.destStart && i < c.destStart + c.count;
+            const bool inFile = source >= c.firstInFile && source <= c.lastInFile;
+            const float expected = ! inRange ? 5.0f : inFile ? sampleAt (c.channel, (int) source) : 0.0f;
+            ASSERT_EQ (storage[(size_t) (guard + i)], expected) << "destination sample " << i;
         }
     }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "processor/StateTestProduct.h"
@@ -9,6 +14,7 @@
 #endif
 
 using TestSupport::StateTestProduct;
+using ZaVoz::ZNAudioProcessor;
 
 namespace
 {
@@ -145,4 +151,112 @@ TEST_F (PresetStoreTest, loadingAPresetFileRestoresItWithoutThePermanentData)
     }
     EXPECT_EQ (p->restoreCount, restores);
     EXPECT_EQ (p->productValue, 2);
+}
+
+TEST_F (PresetStoreTest, clearingTheFactoryFolderNeverFollowsALink)
+{
+    struct Link { const char* name; juce::String target; }; // both relative to the preset folder
+    struct Case { const char* name; std::vector<Link> links; };
+
+    const Case cases[] = {
+        { "a link back up to the preset folder", { { "Factory Presets/up", "." } } },
+        { "links that go round in circles", { { "Factory Presets/a", "Factory Presets" },
+                                              { "Factory Presets/b", "Factory Presets" } } },
+        { "a link named like a preset, to a user preset", { { "Factory Presets/Linked.TestPreset", "My Preset.TestPreset" } } },
+        { "a link to a real sub-folder", { { "Factory Presets/Inside", "Factory Presets/Sub" } } },
+    };
+
+    const auto userFiles = [this]
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto* path : { "My Preset.TestPreset", "Mine/Other.TestPreset" })
+            files[path] = folder.getChildFile (path).loadFileAsString();
+        return files;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (folder.deleteRecursively());
+        makeProcessor ({ { "Hall", bytesOf ("hall") } });
+
+        // The user's presets beside the factory folder, a real sub-folder in it, and the links.
+        ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
+        ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").create().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("Mine").getChildFile ("Other.TestPreset").replaceWithText ("other"));
+        ASSERT_TRUE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").create().wasOk());
+
+        for (const auto& link : c.links)
+            if (! folder.getChildFile (link.target).createSymbolicLink (folder.getChildFile (link.name), false))
+                GTEST_SKIP() << "this file system makes no links";
+
+        const auto before = userFiles();
+
+        // A changed factory list clears the factory folder; this returns at once.
+        makeProcessor();
+
+        EXPECT_EQ (userFiles(), before);
+        EXPECT_FALSE (factory.getChildFile ("Hall.TestPreset").exists());
+        EXPECT_FALSE (factory.getChildFile ("Sub").getChildFile ("Deep.TestPreset").exists());
+        EXPECT_TRUE (factory.getChildFile ("Default.TestPreset").existsAsFile());
+
+        // A link named like a preset goes itself (its target stays); links to folders stay.
+        for (const auto& link : c.links)
+            EXPECT_EQ (folder.getChildFile (link.name).isSymbolicLink(), ! juce::String (link.name).endsWith (".TestPreset"))
+                << link.name;
+    }
+}
+
+TEST_F (PresetStoreTest, aFactoryFolderThatIsALinkIsNotCleared)
+{
+    makeProcessor ({ { "Hall", bytesOf ("hall") } });
+    ASSERT_TRUE (factory.deleteRecursively());
+    ASSERT_TRUE (folder.getChildFile ("My Preset.TestPreset").replaceWithText ("my preset"));
+
+    if (! folder.createSymbolicLink (factory, false))
+        GTEST_SKIP() << "this file system makes no links";
+
+    makeProcessor();
+
+    EXPECT_EQ (folder.getChildFile ("My Preset.TestPreset").loadFileAsString(), "my preset");
+}
+
+TEST_F (PresetStoreTest, aPresetFileLargerThanAnyStateBlockIsRefusedBeforeItIsRead)
+{
+    auto p = makeProcessor();
+    p->productValue = 4;
+    const auto block = p->state();
+    p->productValue = 2;
+    const int restores = p->restoreCount;
+
+    // A real state block at the start, then nothing: sparse files cost no disk.
+    struct Case { const char* name; std::uintmax_t size; };
+    const Case cases[] = {
+        { "one byte over the bound", (std::uintmax_t) ZNAudioProcessor::maxPresetFileBytes + 1 },
+        { "2 GiB", std::uintmax_t (2) << 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile ("Huge.TestPreset");
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+        std::error_code error;
+        std::filesystem::resize_file (std::filesystem::u8path (file.getFullPathName().toStdString()), c.size, error);
+        ASSERT_FALSE (error) << error.message();
+
+        const auto result = p->loadPresetFile (file);
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), "the preset file is larger than 16777216 bytes");
+        EXPECT_EQ (p->productValue, 2);
+        EXPECT_EQ (p->restoreCount, restores);
+        EXPECT_FALSE (p->isSuspended());
+    }
+
+    // A file of exactly the bound is read (the bytes after a state block are not looked at).
+    const auto file = folder.getChildFile ("Huge.TestPreset");
+    std::filesystem::resize_file (std::filesystem::u8path (file.getFullPathName().toStdString()),
+                                  (std::uintmax_t) ZNAudioProcessor::maxPresetFileBytes);
+    EXPECT_TRUE (p->loadPresetFile (file).wasOk());
+    EXPECT_EQ (p->productValue, 4);
 }

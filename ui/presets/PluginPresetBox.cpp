@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace ZaVoz
@@ -53,6 +54,21 @@ juce::File presetBoxChildNamed (const juce::File& parent, const juce::String& na
         return {};
 
     return child;
+}
+
+/** The bytes in a new hidden temporary file in folder (of another extension, so that no scan
+    lists it; deleted when the object goes), or null when it cannot be written. */
+std::unique_ptr<juce::TemporaryFile> presetBoxWriteTemporaryFile (const juce::File& folder, const juce::MemoryBlock& bytes)
+{
+    auto temp = std::make_unique<juce::TemporaryFile> (folder.getChildFile ("preset-save.tmp"),
+                                                       juce::TemporaryFile::useHiddenFile);
+    juce::FileOutputStream out (temp->getFile());
+
+    if (! out.openedOk() || (bytes.getSize() > 0 && ! out.write (bytes.getData(), bytes.getSize())))
+        return nullptr;
+
+    out.flush();
+    return out.getStatus().failed() ? nullptr : std::move (temp);
 }
 
 /** A group's folder below the preset folder (each component checked), or an empty file. */
@@ -197,34 +213,25 @@ juce::File PluginPresetBox::makePresetFileTarget (const juce::File& folder, cons
 }
 
 juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const juce::String& stem,
-                                                const juce::String& extension, const juce::MemoryBlock& bytes)
+                                                const juce::String& extension, const juce::MemoryBlock& bytes,
+                                                const NumberedNames& numbered)
 {
     if (makePresetFileTarget (folder, stem, extension) == juce::File() || ! folder.isDirectory())
         return {};
 
-    // Hidden and of another extension, so that no scan lists it; deleted when this returns.
-    juce::TemporaryFile temp (folder.getChildFile ("preset-save.tmp"), juce::TemporaryFile::useHiddenFile);
+    const auto numberedFolder = numbered.folder == juce::File() ? folder : numbered.folder;
 
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk() || (bytes.getSize() > 0 && ! out.write (bytes.getData(), bytes.getSize())))
-            return {};
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return {};
-    }
-
-    const auto tempPath = presetBoxNativePath (temp.getFile());
-
+    // The bytes go to a temporary file beside the target first, which is then linked to the name.
     // A link fails on an existing name instead of replacing it, so no check-then-write race can
-    // lose a file; the numbers go on for as long as names are taken.
-    for (int n = 0; n < 1000000; ++n)
+    // lose a file.
+    std::unique_ptr<juce::TemporaryFile> temp;
+
+    for (int n = 0; n <= numbered.maxNumber; ++n)
     {
-        const auto target = makePresetFileTarget (folder, n == 0 ? stem : stem + " (" + juce::String (n) + ")",
-                                                  extension);
+        const auto target = n == 0 ? makePresetFileTarget (folder, stem, extension)
+                                   : makePresetFileTarget (numberedFolder,
+                                                           stem + numbered.separator + "(" + juce::String (n) + ")",
+                                                           extension);
 
         if (target == juce::File())
             return {};
@@ -232,6 +239,15 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
         if (target.exists() || target.isSymbolicLink())
             continue;
 
+        if (temp == nullptr || temp->getFile().getParentDirectory() != target.getParentDirectory())
+        {
+            temp = presetBoxWriteTemporaryFile (target.getParentDirectory(), bytes);
+
+            if (temp == nullptr)
+                return {};
+        }
+
+        const auto tempPath = presetBoxNativePath (temp->getFile());
         std::error_code error;
         std::filesystem::create_hard_link (tempPath, presetBoxNativePath (target), error);
 
@@ -254,14 +270,14 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
 
 juce::File PluginPresetBox::writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
                                                    const juce::File& folder, const juce::String& stem,
-                                                   const juce::String& extension)
+                                                   const juce::String& extension, const NumberedNames& numbered)
 {
     // A state written while a load restores could mix the old state with the new one.
     loader.waitForThreadToExit (-1);
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    return writeNewPresetFile (folder, stem, extension, block);
+    return writeNewPresetFile (folder, stem, extension, block, numbered);
 }
 
 juce::File PluginPresetBox::getFileToReveal() const

@@ -8,6 +8,17 @@
 
 namespace ZaVoz
 {
+/** Where PluginPresetBox::writeNewPresetFile looks when stem.extension is taken: the names
+    stem + separator + "(n)" + "." + extension in folder, for n = 1 to maxNumber. The default is
+    the preset box's rule, "stem (n)" beside the taken name with no practical limit; the preset
+    tree numbers "stem(n)" in the preset folder itself, up to 99. */
+struct PresetNumberedNames
+{
+    juce::File folder;                  // empty: the folder of the taken name
+    juce::String separator { " " };     // between the stem and "(n)"
+    int maxNumber = 999999;             // the last number tried; then nothing is written
+};
+
 /** The preset box bound to a processor's preset folder: it lists the preset files of the folder
     and its sub-folders (user presets first, then sub-folders by name, then "Factory Presets",
     then "Snapshots"), loads a preset on its own "Preset setter" thread behind the wait overlay
@@ -65,19 +76,23 @@ public:
     static juce::File makePresetFileTarget (const juce::File& folder, const juce::String& stem,
                                             const juce::String& extension);
 
-    /** Writes bytes as a new file stem.extension in folder, or stem (n).extension for the first
-        n = 1, 2, ... that names nothing yet: through a temporary file that is then linked (or, on
-        a file system without links, renamed) to the name, so that no existing file is ever
-        replaced or appended to. The written file, or an empty one when nothing was written. */
+    using NumberedNames = PresetNumberedNames;
+
+    /** Writes bytes as a new file stem.extension in folder or, when that is taken, under the
+        first numbered name (see NumberedNames) that names nothing yet: through a temporary file
+        beside it that is then linked (or, on a file system without links, renamed) to the name,
+        so that no existing file is ever replaced or appended to. Every name is made with
+        makePresetChild. The written file, or an empty one when nothing was written. */
     static juce::File writeNewPresetFile (const juce::File& folder, const juce::String& stem,
-                                          const juce::String& extension, const juce::MemoryBlock& bytes);
+                                          const juce::String& extension, const juce::MemoryBlock& bytes,
+                                          const NumberedNames& numbered = {});
 
     /** Waits for a load running on loader to end (so that the state saved is never half
         restored), then writes the processor's state block (what the host gets) as a new preset
         with writeNewPresetFile. The written file, or an empty one. */
     static juce::File writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
                                              const juce::File& folder, const juce::String& stem,
-                                             const juce::String& extension);
+                                             const juce::String& extension, const NumberedNames& numbered = {});
 
     /** "\" -> "__backslash__", then "/" -> "__slash__", so that a name is one file name. */
     static juce::String escapePresetName (const juce::String& name);

@@ -113,7 +113,14 @@ juce::File PluginPresetTree::addPreset (const juce::String& typedName)
     if (PluginPresetBox::makePresetFileTarget (folder, stem, presetFileExtension) == juce::File())
         return {};
 
-    const auto written = PluginPresetBox::writeStateAsNewPreset (*p, *this, folder, stem, presetFileExtension);
+    // A taken name is numbered "name(n)" in the preset folder itself, whichever folder was
+    // chosen, up to 99; when all are taken nothing is written (no file is ever appended to).
+    PresetNumberedNames numbered;
+    numbered.folder = presetFolder;
+    numbered.separator = {};
+    numbered.maxNumber = maxNumberedPresetNames;
+
+    const auto written = PluginPresetBox::writeStateAsNewPreset (*p, *this, folder, stem, presetFileExtension, numbered);
     fileTree.refreshKeepingOpenness();
     return written;
 }

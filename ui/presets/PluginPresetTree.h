@@ -22,7 +22,8 @@ namespace ZaVoz
     Names typed for new presets and folders are escaped and kept inside their folder exactly as
     the preset box does it (PluginPresetBox::escapePresetName, makePresetChild,
     writeNewPresetFile): no typed name leaves the preset folder, and no existing file is ever
-    replaced or appended to.
+    replaced or appended to. Only the numbered names of a taken name differ from the box's:
+    "name(n)", in the preset folder itself, up to 99.
 
     The processor is watched, not owned: once it has gone (its deletion message was sent) every
     button, click and command does nothing. A processor that sends its deletion message first
@@ -61,10 +62,15 @@ public:
     //==============================================================================================
     /** The name dialog's confirmation (command 1): writes the processor's state block as a new
         preset named by the escaped name, in the selected folder when one inside the preset folder
-        is selected, else in the preset folder; a taken name gets " (n)" before the extension.
-        A running load is waited for first. Refreshes the tree after a write attempt. Returns the
-        file written, or an empty file when nothing was (empty or refused name, no processor). */
+        is selected, else in the preset folder. When that name is taken, the preset goes to the
+        first free name "name(n)" (n = 1 to maxNumberedPresetNames) in the preset folder itself;
+        when all are taken nothing is written. A running load is waited for first. Refreshes the
+        tree after a write attempt. Returns the file written, or an empty file when nothing was
+        (empty or refused name, every name taken, no processor). */
     juce::File addPreset (const juce::String& typedName);
+
+    /** The numbered names a taken preset name may use. */
+    static constexpr int maxNumberedPresetNames = 99;
 
     /** The folder dialog's confirmation (command 2): creates the escaped name as a folder in the
         preset folder and refreshes the tree; nothing (and no refresh) when that name is taken or

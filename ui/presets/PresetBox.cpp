@@ -164,15 +164,18 @@ void PresetBox::selectPreset (int index)
 
 void PresetBox::stepPreset (bool forward)
 {
-    if (getActivePresetName().isEmpty())
-        selectPreset (0);
+    const int count = getNumPresets();
 
-    const int current = indexOfPresetNamed (getActivePresetName());
+    if (count <= 0)
+        return;
+
+    // Without an active preset the step starts from the first one. The target is worked out
+    // before anything loads: selecting the first preset and then stepping would start two loads,
+    // and a preset box that takes one load at a time would drop the second.
+    const int current = getActivePresetName().isEmpty() ? 0 : indexOfPresetNamed (getActivePresetName());
 
     if (current < 0)
         return;
-
-    const int count = getNumPresets();
 
     selectPreset (forward ? (current + 1) % count : (current == 0 ? count - 1 : current - 1));
 }

@@ -153,8 +153,9 @@ public:
     void selectPreset (int index);
 
     /** The top bar's arrows: selects the next (or previous) preset after the active one, wrapping
-        round. Without an active preset the first preset is selected first. An active name that no
-        listed preset carries does nothing. */
+        round. Without an active preset the step starts from the first preset (forward lands on
+        the second, backward on the last); only the preset stepped to is loaded. An active name
+        that no listed preset carries does nothing. */
     void stepPreset (bool forward);
 
     /** True when a new preset of that name (in that group) would clash: the name "Snapshots", a

@@ -325,6 +325,29 @@ TEST_F (PluginPresetBoxTest, aPresetLoadsOnItsThreadBehindTheOverlayWithFadesAnd
     EXPECT_EQ (p->productValue.load(), 3);
 }
 
+TEST_F (PluginPresetBoxTest, aStepWithoutAnActivePresetLoadsOnlyTheSecondPreset)
+{
+    auto p = makeProcessor();
+    writePreset (*p, folder.getChildFile ("A.TestPreset"), 0.9f, 1);
+    writePreset (*p, folder.getChildFile ("B.TestPreset"), 0.1f, 2);
+
+    PluginPresetBox box (*p);
+    ASSERT_EQ (indexOf (box, "B.TestPreset"), 1);
+    ASSERT_TRUE (p->getActivePreset().isEmpty());
+    const int restores = p->restoreCount.load();
+
+    // Held at the gate: a load of the first preset would still run when the step asks for its own.
+    p->gate.reset();
+    box.stepPreset (true);
+    ASSERT_TRUE (p->restoring.wait (5000));
+    EXPECT_EQ (p->getActivePreset(), "B.TestPreset");
+
+    p->gate.signal();
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getPendingFadeIns() == 0 && ! box.isThreadRunning(); }, 5000));
+    EXPECT_EQ (p->productValue.load(), 2);
+    EXPECT_EQ (p->restoreCount.load(), restores + 1); // the first preset never loaded
+}
+
 TEST_F (PluginPresetBoxTest, anEmptyDefaultFileRestoresTheDefaultsAtOnceAndAFilledOneLoadsLikeAnyPreset)
 {
     auto p = makeProcessor();

@@ -127,8 +127,8 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
         { "..\\x", "", "" },
         { ".hidden", "", "" },
         { "", "", "" },
-        { "Piano", "", "Piano (1).TestPreset" },                 // a taken name gets a number
-        { "Piano", "Test Presets/Sub", "Sub/Piano (1).TestPreset" }, // in the selected folder itself
+        { "Piano", "", "Piano(1).TestPreset" },                  // a taken name gets a number
+        { "Piano", "Test Presets/Sub", "Piano(2).TestPreset" },  // in the preset folder itself
         { "Keys", "Test Presets/Sub", "Sub/Keys.TestPreset" },
         { "Keys", "Test Presets", "Keys.TestPreset" },
         { "Flute", "Test Presets/Sub/Piano.TestPreset", "Flute.TestPreset" }, // a selected file: the folder
@@ -138,7 +138,7 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
         { "a:b", "", "" }, // a stream of a file "a" there
        #else
         { "C:\\x", "", "C:__backslash__x.TestPreset" },
-        { "Link", "", "Link (1).TestPreset" },
+        { "Link", "", "Link(1).TestPreset" },
        #endif
     };
 
@@ -180,6 +180,95 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
     EXPECT_FALSE (juce::File ("~x.TestPreset").exists()); // where getChildFile would have put "~x"
     EXPECT_FALSE (root.getChildFile ("elsewhere").exists());
    #endif
+}
+
+TEST_F (PluginPresetTreeTest, aTakenNameGoesToTheFirstFreeNumberedNameInThePresetFolderUpTo99)
+{
+    auto p = makeProcessor();
+    const auto state = p->state();
+    const auto sub = folder.getChildFile ("Sub");
+    ASSERT_TRUE (sub.createDirectory());
+
+    auto tree = makeTree (*p);
+
+    const auto numbered = [] (int first, int last)
+    {
+        std::vector<juce::String> names;
+        for (int n = first; n <= last; ++n)
+            names.push_back ("Oboe(" + juce::String (n) + ").TestPreset");
+        return names;
+    };
+    const auto with = [] (std::vector<juce::String> names, std::initializer_list<const char*> more)
+    {
+        names.insert (names.end(), more.begin(), more.end());
+        return names;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool subSelected;
+        std::vector<juce::String> taken; // relative to the preset folder; a trailing "/" makes a folder
+        juce::String expected;           // relative to the preset folder; empty: nothing written
+    };
+
+    const Case cases[] = {
+        { "free in the selected folder", true, {}, "Sub/Oboe.TestPreset" },
+        { "taken there: numbered in the preset folder", true, { "Sub/Oboe.TestPreset" }, "Oboe(1).TestPreset" },
+        { "a blank before the number is another name", false,
+          { "Oboe.TestPreset", "Oboe(1).TestPreset", "Oboe (2).TestPreset" }, "Oboe(2).TestPreset" },
+        { "a folder takes a name too", false, { "Oboe.TestPreset", "Oboe(1).TestPreset/" }, "Oboe(2).TestPreset" },
+        { "a numbered name in the selected folder does not count", true,
+          { "Sub/Oboe.TestPreset", "Sub/Oboe(1).TestPreset" }, "Oboe(1).TestPreset" },
+        { "the last number", false, with (numbered (1, 98), { "Oboe.TestPreset" }), "Oboe(99).TestPreset" },
+        { "all 99 taken: nothing is written", false, with (numbered (1, 99), { "Oboe.TestPreset" }), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (const auto& old : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "Oboe*"))
+            old.deleteRecursively();
+
+        for (const auto& name : c.taken)
+        {
+            const auto entry = inFolder (name.trimCharactersAtEnd ("/"));
+            if (name.endsWith ("/"))
+                ASSERT_TRUE (entry.createDirectory());
+            else
+                ASSERT_TRUE (entry.replaceWithText ("taken"));
+        }
+
+        if (c.subSelected)
+            ASSERT_TRUE (select (*tree, sub));
+        else
+            tree->getFileTree().getTree().clearSelectedItems();
+
+        const auto before = snapshot (folder);
+        const auto written = tree->addPreset ("Oboe");
+        const auto after = snapshot (folder);
+
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ (after.at (path), bytes) << path;
+
+        if (c.expected.isEmpty())
+        {
+            EXPECT_EQ (written, juce::File());
+            EXPECT_EQ (after.size(), before.size());
+        }
+        else
+        {
+            EXPECT_EQ (written, inFolder (c.expected));
+            EXPECT_EQ (after.size(), before.size() + 1);
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (inFolder (c.expected).loadFileAsData (bytes));
+            EXPECT_EQ (bytes, state);
+        }
+
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+        finishRefresh (*tree);
+    }
 }
 
 TEST_F (PluginPresetTreeTest, theNamingDialogsConfirmWithReturnAndMakeAPresetOrAFolder)

@@ -110,7 +110,8 @@ TEST_F (PresetBoxTest, steppingWrapsRoundAndStartsFromTheFirstPresetWithoutAnAct
         { "forward from the last wraps to the first", "c.x", true, { 0 }, "a.x" },
         { "backward from the first wraps to the last", "a.x", false, { 2 }, "c.x" },
         { "backward from the middle", "b.x", false, { 0 }, "a.x" },
-        { "no active preset: the first, then the step", "", true, { 0, 1 }, "b.x" },
+        { "no active preset: forward from the first", "", true, { 1 }, "b.x" },
+        { "no active preset: backward from the first", "", false, { 2 }, "c.x" },
         { "an active name no preset carries: nothing", "gone.x", true, {}, "gone.x" },
     };
 

@@ -1,0 +1,123 @@
+// Numbers read back from a state block or the settings file: one no integer holds is refused
+// (the reader's default) instead of going through an undefined conversion.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "processor/AuxSend.h"
+#include "processor/OverSamplingConfiguration.h"
+#include "processor/Settings.h"
+#include "processor/StoredNumbers.h"
+
+using namespace ZaVoz;
+
+namespace
+{
+struct StoredNumberCase
+{
+    const char* name;
+    juce::var stored;
+    std::optional<int> asInt;
+    std::optional<juce::int64> asInt64;
+};
+
+const std::vector<StoredNumberCase>& storedNumberCases()
+{
+    constexpr auto intMin = std::numeric_limits<int>::min();
+    constexpr auto intMax = std::numeric_limits<int>::max();
+    constexpr auto int64Max = std::numeric_limits<juce::int64>::max();
+
+    static const std::vector<StoredNumberCase> cases {
+        { "huge double", 1.6e63, {}, {} },
+        { "huge negative double", -1.6e63, {}, {} },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), {}, {} },
+        { "infinity", std::numeric_limits<double>::infinity(), {}, {} },
+        { "NaN text", "nan", {}, {} },
+        { "infinity text", "inf", {}, {} },
+        { "negative infinity text", "-inf", {}, {} },
+        { "huge text", "1.6e63", {}, {} },
+        { "digits beyond any integer", "99999999999999999999999", {}, {} },
+        { "just above int", 2147483648.0, {}, (juce::int64) 2147483648 },
+        { "just below int", -2147483649.0, {}, (juce::int64) -2147483649 },
+        { "2^63", 9223372036854775808.0, {}, {} },
+        { "64-bit integer", (juce::int64) 1 << 40, {}, (juce::int64) 1 << 40 },
+        { "largest 64-bit integer", int64Max, {}, int64Max },
+        { "fraction below int's end", 2147483647.9, intMax, intMax },
+        { "fraction above int's start", -2147483648.9, intMin, intMin },
+        { "smallest int as text", "-2147483648", intMin, intMin },
+        { "negative", -5, -5, -5 },
+        { "negative fraction", -5.7, -5, -5 },
+        { "width", 640, 640, 640 },
+        { "width as text", "640", 640, 640 },
+        { "bool", true, 1, 1 },
+        { "no number", "wide", 0, 0 },
+    };
+    return cases;
+}
+} // namespace
+
+TEST (StoredNumbers, numbersNoIntegerHoldsAreRefused)
+{
+    for (const auto& c : storedNumberCases())
+    {
+        EXPECT_EQ (StoredNumbers::toInt (c.stored), c.asInt) << c.name;
+        EXPECT_EQ (StoredNumbers::toInt64 (c.stored), c.asInt64) << c.name;
+    }
+}
+
+TEST (StoredNumbers, stateReadersFallBackToTheirDefaults)
+{
+    const juce::Identifier width ("GuiWidth"), level ("Level");
+
+    for (const auto& c : storedNumberCases())
+    {
+        SCOPED_TRACE (c.name);
+
+        // The editor size and every other settings node: a stored "GuiWidth" of 1.6e63 opens the
+        // editor at its default width.
+        PresetIndepenentState size;
+        juce::ValueTree stored (PresetIndepenentState::getStateType());
+        stored.setProperty (width, c.stored, nullptr);
+        size.setState (stored);
+        EXPECT_EQ (size.getInt (width, 800), c.asInt.value_or (800));
+
+        // Storing over it compares without a conversion, and the new value is read back.
+        size.setInt (width, 900);
+        EXPECT_EQ (size.getInt (width, 800), 900);
+
+        // Oversampling counts of the processor's state.
+        OverSamplingConfiguration oversampling (0.93);
+        juce::ValueTree processorData ("ZNAudioProcessorData");
+        processorData.setProperty (OverSamplingConfiguration::factorId, c.stored, nullptr);
+        processorData.setProperty (OverSamplingConfiguration::bandlimitFilterSizeId, c.stored, nullptr);
+        oversampling.readFromTree (processorData);
+        EXPECT_EQ (oversampling.getCurrent().factor, c.asInt.value_or (1));
+        EXPECT_EQ (oversampling.getCurrent().bandlimitFilterSize, c.asInt.value_or (64));
+
+        // An aux send's identifier: none that a 64-bit integer cannot hold.
+        AuxManager manager; // the only handle: the registry starts empty for each case
+        ASSERT_EQ (manager->getNumSends(), 0);
+        juce::ValueTree sendState ("AuxSendState");
+        sendState.setProperty (AuxSend::idId, c.stored, nullptr);
+        const auto send = manager->createSendFromState (sendState, 2, 512, { "L", "R" });
+        EXPECT_EQ (send != nullptr, c.asInt64.has_value());
+        if (send != nullptr)
+            EXPECT_EQ (send->getId(), *c.asInt64);
+    }
+
+    // A float setting beyond float's range reads as the default; infinity stays what it is.
+    Settings node ("Meters");
+    juce::ValueTree meters ("Meters");
+    meters.setProperty (level, 1.0e300, nullptr);
+    node.setState (meters);
+    EXPECT_EQ (node.getFloat (level, -60.0f), -60.0f);
+    node.setFloat (level, 3.0f);
+    EXPECT_EQ (node.getFloat (level, -60.0f), 3.0f);
+    meters.setProperty (level, -std::numeric_limits<double>::infinity(), nullptr);
+    node.setState (meters);
+    EXPECT_EQ (node.getFloat (level, -60.0f), -std::numeric_limits<float>::infinity());
+}
