@@ -220,7 +220,9 @@ public:
     int getSuspendCount() const;
 
     /** Message thread only (elsewhere they do nothing and return false): queue a fade to 0
-        (or 1), sleep until it has run its course and return true. */
+        (or 1), sleep until it has run its course and return true. The sleep lasts the fade's
+        length plus a margin, and longer while audio still comes but runs late; when no audio
+        has been processed for a second it ends after the margin. */
     bool fadeOutAndWait (float seconds);
     bool fadeInAndWait (float seconds);
 
