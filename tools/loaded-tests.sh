@@ -88,10 +88,11 @@ run_round()
     fi
 }
 
+# -noreset: see test.sh.
+linux_suite() { (cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure "$@"); }
+
 for ((i = 1; i <= rounds; ++i)); do
-    # -noreset: see test.sh.
-    run_round linux "$i" bash -c "cd build/test && xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' \
-        ctest --output-on-failure -j $test_jobs $(printf '%q ' "$@")"
+    run_round linux "$i" linux_suite -j "$test_jobs" "$@"
 done
 
 for ((i = 1; i <= wine_rounds; ++i)); do
