@@ -470,6 +470,7 @@ void ZNAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (job->delay <= 0)
         {
             job->execute();
+            lastJobRun = job->sequence;
             Job* next = jobs.pop();
             currentJob.store (next, std::memory_order_relaxed);
             retireJob (job);
@@ -479,6 +480,12 @@ void ZNAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (remaining > 0)
         processPiece (buffer, midi, start, remaining);
+
+    publishSettledJobs();
+
+    // Only audio that was processed can carry a fade on; a suspended block cannot.
+    if (! isSuspended())
+        lastAudioBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 }
 
 void ZNAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples) noexcept
@@ -540,17 +547,32 @@ bool ZNAudioProcessor::addFadeLevelJob (float delaySeconds, float fadeSeconds, f
 
 bool ZNAudioProcessor::addJob (std::unique_ptr<Job> job)
 {
+    return queueJob (std::move (job)) != 0;
+}
+
+std::uint64_t ZNAudioProcessor::queueJob (std::unique_ptr<Job> job)
+{
     if (job == nullptr)
-        return false;
+        return 0;
 
     if (jobs.getFreeSlots() <= 1)
         runPendingJobs();
 
-    if (! jobs.push (job.get()))
-        return false;
+    // Numbered and pushed in one step, so that sequences follow the ring's order across writers.
+    const juce::ScopedLock ol (jobOrderLock);
+    job->sequence = jobsQueued + 1;
 
-    job.release(); // owned by the ring now
-    return true;
+    if (! jobs.push (job.get()))
+        return 0;
+
+    jobsQueued = job.release()->sequence; // owned by the ring now
+    return jobsQueued;
+}
+
+void ZNAudioProcessor::publishSettledJobs() noexcept
+{
+    if (! fadeRamp.isFading())
+        settledJob.store (lastJobRun, std::memory_order_release);
 }
 
 void ZNAudioProcessor::runPendingJobs()
@@ -563,11 +585,21 @@ void ZNAudioProcessor::runPendingJobs()
     // The parked job was queued before everything still in the ring, so it runs first; run
     // after them, a parked fade-out would silence the output after a later fade-in.
     if (std::unique_ptr<Job> parked { currentJob.exchange (nullptr) })
+    {
         parked->execute();
+        lastJobRun = parked->sequence;
+    }
 
     while (jobs.getNumQueued() > 0)
+    {
         if (std::unique_ptr<Job> job { jobs.pop() })
+        {
             job->execute();
+            lastJobRun = job->sequence;
+        }
+    }
+
+    publishSettledJobs();
 }
 
 int ZNAudioProcessor::getNumPendingJobs() const noexcept
@@ -634,8 +666,7 @@ bool ZNAudioProcessor::fadeOutAndWait (float seconds)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return false;
 
-    addFadeLevelJob (0.0f, seconds, 0.0f);
-    waitForFade (seconds, 2.0f);
+    waitForFade (queueJob (std::make_unique<FadeLevelJob> (*this, 0, 0.0f, seconds)), seconds, 2.0f);
     return true;
 }
 
@@ -644,17 +675,36 @@ bool ZNAudioProcessor::fadeInAndWait (float seconds)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return false;
 
-    addFadeLevelJob (0.0f, seconds, 1.0f);
-    waitForFade (seconds, 1.0f);
+    waitForFade (queueJob (std::make_unique<FadeLevelJob> (*this, 0, 1.0f, seconds)), seconds, 1.0f);
     return true;
 }
 
-void ZNAudioProcessor::waitForFade (float seconds, float blocksToWait)
+void ZNAudioProcessor::waitForFade (std::uint64_t fadeJob, float seconds, float blocksToWait)
 {
     // Time for the job to reach the audio thread (blocks, at most 50 ms) plus the fade itself.
     const float blockMs = blocksToWait * (float) getBlockSize() / (float) getSampleRate() * 1000.0f;
     const float margin = std::isfinite (blockMs) ? juce::jmin (blockMs, 50.0f) : 50.0f;
     juce::Thread::sleep ((int) margin + (int) (seconds * 1000.0f));
+
+    // An audio thread that runs late (a busy machine, large host blocks) may not have finished
+    // the fade yet, and the caller is about to suspend or restore: cutting in now would click.
+    // Wait on while audio still comes. A second without a processed block means the host has
+    // stopped (or suspended processing): nothing is heard then, as the queue thread also judges.
+    // The limit keeps the message thread from hanging behind a job queued with a long delay.
+    constexpr juce::uint32 audioStoppedMs = 1000, waitLimitMs = 10000;
+    const auto waitStart = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (fadeJob == 0 || settledJob.load (std::memory_order_acquire) >= fadeJob
+            || now - lastAudioBlockMs.load (std::memory_order_relaxed) >= audioStoppedMs
+            || now - waitStart >= waitLimitMs)
+            return;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +71,7 @@ public:
 
         int delay;                // samples still to pass before the job runs
         ZNAudioProcessor& owner;
+        std::uint64_t sequence = 0; // its place in queue order (from 1), given when it is queued
     };
 
     /** Starts a linear fade of the output level. */
@@ -218,7 +220,9 @@ public:
     int getSuspendCount() const;
 
     /** Message thread only (elsewhere they do nothing and return false): queue a fade to 0
-        (or 1), sleep until it has run its course and return true. */
+        (or 1), sleep until it has run its course and return true. The sleep lasts the fade's
+        length plus a margin, and longer while audio still comes but runs late; when no audio
+        has been processed for a second it ends after the margin. */
     bool fadeOutAndWait (float seconds);
     bool fadeInAndWait (float seconds);
 
@@ -472,7 +476,14 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples) noexcept;
     void retireJob (Job* job) noexcept;
     void deleteRetiredJobs();
-    void waitForFade (float seconds, float blocksToWait);
+    /** Queues the job and returns its sequence, or 0 (the job deleted) when the ring had no room. */
+    std::uint64_t queueJob (std::unique_ptr<Job> job);
+    /** Audio thread or under the callback lock: after jobs have run or audio has passed, tells
+        waiting threads which jobs have run with their fades over. */
+    void publishSettledJobs() noexcept;
+    /** Sleeps the fade's nominal time, then on until the fade job has run its course while audio
+        is still being processed (see the definition). */
+    void waitForFade (std::uint64_t fadeJob, float seconds, float blocksToWait);
 
     /** The bytes as a checked "Data" tree; invalid when they are not one. */
     static juce::ValueTree parseStateBlock (const void* data, int size);
@@ -523,6 +534,11 @@ private:
     JobRing jobs { 100 };                                 // any thread writes, the audio thread reads
     RetiredJobRing retiredJobs { 100 };                   // audio thread → queue thread, which deletes them
     std::atomic<Job*> currentJob { nullptr };             // taken from the ring, still counting down
+    juce::CriticalSection jobOrderLock;                   // gives jobs their sequence in ring order
+    std::uint64_t jobsQueued = 0;                         // under jobOrderLock: sequence of the last job queued
+    std::uint64_t lastJobRun = 0;                         // audio thread or under the callback lock: sequence of the last job run
+    std::atomic<std::uint64_t> settledJob { 0 };          // every job up to this sequence has run and no fade runs
+    std::atomic<juce::uint32> lastAudioBlockMs { 0 };     // millisecond counter after the last block processed while not suspended
     juce::MidiBuffer pieceMidi;                           // events of one piece, reused per block
 
     std::atomic<int> openEditorCount { 0 };             // editors open on this processor; read by the audio thread

@@ -146,7 +146,10 @@ TEST (CircularFIFO, destroyingOwnedRingDeletesOnlyWhatIsStillQueued)
 namespace
 {
 /** Writers push disjoint runs of numbered items, one reader pops them all; the reader checks
-    that every item arrives exactly once and that each writer's items keep their order. */
+    that every item arrives exactly once and that each writer's items keep their order. A side
+    that finds the ring full (or empty) sleeps until the other side has popped (or pushed): a
+    yield would hand the core to whatever else runs on a busy machine for a whole time slice
+    per item, while a woken thread runs again at once. Handovers themselves stay lock-free. */
 template <typename Ring>
 void runHandOver (int numWriters, int itemsPerWriter, int capacity)
 {
@@ -156,12 +159,18 @@ void runHandOver (int numWriters, int itemsPerWriter, int capacity)
     for (int i = 0; i < total; ++i)
         items[(size_t) i] = i;
 
+    juce::WaitableEvent pushed, popped; // auto-reset: a signal nobody waits for yet is kept
+
     std::vector<std::thread> writers;
     for (int w = 0; w < numWriters; ++w)
         writers.emplace_back ([&, w] {
             for (int i = 0; i < itemsPerWriter; ++i)
+            {
                 while (! ring.push (&items[(size_t) (w * itemsPerWriter + i)]))
-                    std::this_thread::yield();
+                    popped.wait (100);
+
+                pushed.signal();
+            }
         });
 
     std::vector<int> lastSeen ((size_t) numWriters, -1);
@@ -178,10 +187,11 @@ void runHandOver (int numWriters, int itemsPerWriter, int capacity)
             lastSeen[(size_t) writer] = value;
             ++seen[(size_t) value];
             ++received;
+            popped.signal();
         }
         else
         {
-            std::this_thread::yield();
+            pushed.wait (100);
         }
     }
 

@@ -310,15 +310,25 @@ TEST (EditorScreenshots, vst3EditorAtZoomOneAndOneAndAHalfWithAudioRunning)
         ASSERT_TRUE (TestSupport::pumpUntil ([&] { return window.getLocalBounds() == expected; }, 10000))
             << zoom << ": " << window.getWidth() << " x " << window.getHeight();
 
+        // Another test's window may lie over part of this one for a while, so the capture is
+        // repeated until all the checks below see the editor, and they then report what the
+        // last capture lacked.
         juce::Image shot;
-        ASSERT_TRUE (TestSupport::pumpUntil ([&] { shot = editorHostCapture (window); return editorHostShowsLimiting (shot, zoom); }, 10000))
-            << zoom;
+        const auto surface = [&] { return shot.getPixelAt (5, 5).getARGB(); };
+        const auto inputMeter = [&] { return shot.getPixelAt ((int) (66 * zoom), (int) (400 * zoom)).getARGB(); };
+        const juce::Rectangle<int> inputLabel { 50, 55, 80, 20 }, limiterLabel { 670, 459, 80, 20 };
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] {
+            shot = editorHostCapture (window);
+            return editorHostShowsLimiting (shot, zoom) && surface() == 0xff000000u && inputMeter() == 0xff5fb2dfu
+                && editorHostShowsText (shot, zoom, inputLabel) && editorHostShowsText (shot, zoom, limiterLabel);
+        }, 20000)) << zoom;
         TestSupport::writeScreenshot (shot, "vst3_editor_zoom_" + juce::String (zoom, 1));
 
-        EXPECT_EQ (shot.getPixelAt (5, 5).getARGB(), 0xff000000u) << zoom;                               // the surface
-        EXPECT_EQ (shot.getPixelAt ((int) (66 * zoom), (int) (400 * zoom)).getARGB(), 0xff5fb2dfu) << zoom;  // input meter
-        EXPECT_TRUE (editorHostShowsText (shot, zoom, { 50, 55, 80, 20 })) << zoom;                      // "Input"
-        EXPECT_TRUE (editorHostShowsText (shot, zoom, { 670, 459, 80, 20 })) << zoom;                     // "Limiter"
+        ASSERT_TRUE (editorHostShowsLimiting (shot, zoom)) << zoom;
+        EXPECT_EQ (surface(), 0xff000000u) << zoom;
+        EXPECT_EQ (inputMeter(), 0xff5fb2dfu) << zoom;
+        EXPECT_TRUE (editorHostShowsText (shot, zoom, inputLabel)) << zoom;   // "Input"
+        EXPECT_TRUE (editorHostShowsText (shot, zoom, limiterLabel)) << zoom; // "Limiter"
         editorHostSettleBeforeClosing();
     }
 }

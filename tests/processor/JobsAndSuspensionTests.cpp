@@ -1,9 +1,11 @@
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
 #include "processor/TestProductProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/Polling.h"
 
 using TestSupport::TestProductProcessor;
 
@@ -169,4 +171,50 @@ TEST (JobsAndSuspension, overlappingSuspensionsOfTwoThreadsAlwaysBringTheLevelBa
         EXPECT_EQ (out.findMinMax (0, 0, 512), juce::Range<float> (1.0f, 1.0f));
         EXPECT_EQ (p.getNumPendingJobs(), 0);
     }
+}
+
+TEST (JobsAndSuspension, aFadedSuspensionWaitsForALateAudioThreadToEndTheFadeOut)
+{
+    // A host's audio thread running late, as on a busy machine: a 256-sample block every 20 ms,
+    // a quarter of real time, so the 0.2 s fade-out takes about 0.75 s. Suspending before it has
+    // ended cuts the sound off mid-fade: a click.
+    TestProductProcessor p;
+    p.prepare (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> lastRunningLevel { 1.0f }; // last sample of the last block not cleared for a suspension
+
+    std::thread audio ([&]
+    {
+        auto buffer = TestSupport::makeConstantBuffer (2, 256, 1.0f);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
+
+            {
+                // Recorded under the callback lock, so the suspension never overtakes the record.
+                const juce::ScopedLock sl (p.getCallbackLock());
+                if (! TestSupport::runHostBlock (p, buffer, midi))
+                    lastRunningLevel.store (buffer.getSample (0, 255));
+            }
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    });
+
+    ASSERT_TRUE (TestSupport::pollUntil ([&] { return blocks.load() > 0; }));
+    p.suspendProcessingFaded (true);
+    EXPECT_TRUE (p.isSuspended());
+    EXPECT_EQ (lastRunningLevel.load(), 0.0f);
+
+    p.resumeProcessingFaded (true);
+    EXPECT_TRUE (TestSupport::pollUntil ([&] { return lastRunningLevel.load() == 1.0f; }));
+
+    stop.store (true);
+    audio.join();
 }

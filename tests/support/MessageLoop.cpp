@@ -22,8 +22,13 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
         if (condition())
             return true;
 
+        // Time is up, but what is already queued is still delivered: on a busy machine the
+        // whole time can pass before this thread runs again, with nothing dispatched.
         if (juce::Time::getMillisecondCounterHiRes() >= end)
+        {
+            deliverQueuedMessages();
             return condition();
+        }
 
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);

@@ -5,14 +5,16 @@
 
 namespace TestSupport
 {
-/** Message thread only: dispatches messages for about the given time. */
+/** Message thread only: dispatches messages for about the given time, and at least those
+    already queued. */
 void pumpMessages (int milliseconds);
 
-/** Message thread only: dispatches messages until the condition holds or the time runs out.
-    Returns the condition's last value. */
+/** Message thread only: dispatches messages until the condition holds or the time runs out
+    (and then those still queued). Returns the condition's last value. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
 /** Message thread only: dispatches the messages queued until the queue is empty (or the time
-    runs out, should something keep posting). */
-void deliverQueuedMessages (int timeoutMilliseconds = 200);
+    runs out, should something keep posting; generous, as a busy machine may hold this thread
+    up for a while between two messages). */
+void deliverQueuedMessages (int timeoutMilliseconds = 1000);
 }

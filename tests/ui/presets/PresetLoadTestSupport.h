@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Polling.h"
 
 #include "processor/StateTestProduct.h"
 
@@ -39,7 +40,8 @@ public:
 };
 
 /** Runs blocks of ones through the processor the way a host's audio thread does, and keeps the
-    last output sample, so that fades and suspension can be watched. */
+    last output sample, so that fades and suspension can be watched. Once made, it has run a
+    block: the host is playing when the test starts a load, however late the thread first ran. */
 class PresetAudioFeeder
 {
 public:
@@ -55,18 +57,26 @@ public:
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
 
-                const bool suspended = TestSupport::runHostBlock (processor, buffer, midi);
+                {
+                    // What a block showed is recorded before the callback lock is free again, so a
+                    // suspension (which takes it) always comes after the record of the block before.
+                    const juce::ScopedLock sl (processor.getCallbackLock());
+                    const bool suspended = TestSupport::runHostBlock (processor, buffer, midi);
 
-                const float last = buffer.getSample (0, 255);
-                lastLevel.store (last);
-                lastSuspended.store (suspended);
+                    const float last = buffer.getSample (0, 255);
+                    lastLevel.store (last);
+                    lastSuspended.store (suspended);
 
-                if (! suspended && last < 0.01f)
-                    sawSilenceWhileRunning.store (true);
+                    if (! suspended && last < 0.01f)
+                        sawSilenceWhileRunning.store (true);
+                }
 
+                ++blocksRun;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
+
+        EXPECT_TRUE (pollUntil ([this] { return blocksRun.load() > 0; })) << "the audio thread never ran";
     }
 
     ~PresetAudioFeeder()
@@ -81,6 +91,7 @@ public:
     std::atomic<float> lastLevel { 1.0f };      // last sample of the last block
     std::atomic<bool> lastSuspended { false };  // the last block was cleared for a suspension
     std::atomic<bool> sawSilenceWhileRunning { false }; // the fade-out reached silence before a suspension
+    std::atomic<int> blocksRun { 0 };
 
 private:
     TestSupport::TestProductProcessor& processor;
