@@ -135,7 +135,7 @@ struct PresetLoaderTest : public ::testing::Test
         {
             juce::MemoryBlock bytes;
             f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (under)] = bytes;
+            files[f.getRelativePathFrom (under)] = std::move (bytes);   // moved: JUCE copies an empty block with memcpy from null
         }
         return files;
     }
