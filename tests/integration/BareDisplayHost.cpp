@@ -5,7 +5,8 @@
 // settle and lists what was raised.
 //
 // Usage: zep2_bare_display_host <module: VST3 bundle or VST2 shared object> <display name>
-// Prints each kind of X error raised with its count, then "x-errors <total>". Exit code 0 when none was raised.
+// Prints each kind of X error raised with its count, then "x-errors <total>". Exit code 0 when
+// none was raised.
 
 #include "HostProbes.h"
 #include "host/PluginHost.h"
@@ -101,8 +102,8 @@ int main (int argc, char** argv)
 
     bool ran = false;
     {
-        // Shutting JUCE down unloads the modules; each closes its X connection, which reads
-        // every error the server still had to send it.
+        // Once the instances and JUCE are gone, so is each module's X connection: closing one
+        // reads every error the server still had to send it.
         juce::ScopedJuceInitialiser_GUI juce;
         ran = bareDisplayHostRun (juce::File (argv[1]));
     }
