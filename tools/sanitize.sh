@@ -21,9 +21,11 @@ cmake --build "$build" -j "$jobs"
 
 # The first report of either sanitizer ends the test that made it, with its stack printed. (The
 # test executable adds allocator_may_return_null itself: tests/support/SanitizerOptions.cpp.)
-# Known findings in third-party code are listed, narrowly, in tools/ubsan-suppressions.txt.
+# Known findings in third-party code are listed, narrowly, in tools/ubsan-suppressions.txt and
+# tools/lsan-suppressions.txt.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1 detect_leaks=1 detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1 print_stacktrace=1 suppressions=$root/tools/ubsan-suppressions.txt}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan-suppressions.txt print_suppressions=0}"
 
 cd "$build"
 # -noreset: see test.sh.

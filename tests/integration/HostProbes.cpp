@@ -1,6 +1,8 @@
 #include "HostProbes.h"
 
 #if defined(__linux__)
+ #include <cstdio>
+ #include <mutex>
  #include <dirent.h>
  #include <dlfcn.h>
  #include <malloc.h>
@@ -102,6 +104,43 @@ int hostProbesCountBelow (X11& x, Window window, Atom pidAtom, long pid)
 
     return total;
 }
+
+std::mutex& hostProbesXErrorLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& hostProbesXErrors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+/** Called by Xlib on whichever thread reads a connection's error; touches no connection. */
+int hostProbesRecordXError (Display*, XErrorEvent* event)
+{
+    char text[96];
+    std::snprintf (text, sizeof (text), "X error %d on request %d.%d, resource 0x%lx", (int) event->error_code,
+                   (int) event->request_code, (int) event->minor_code, (unsigned long) event->resourceid);
+    const std::lock_guard<std::mutex> lock (hostProbesXErrorLock());
+    hostProbesXErrors().push_back (text);
+    return 0;
+}
+
+using HostProbesSetXErrorHandler = XErrorHandler (*) (XErrorHandler);
+
+/** Xlib's XSetErrorHandler, from the libX11 that JUCE and the modules load (one handler serves
+    every connection of the process). */
+HostProbesSetXErrorHandler hostProbesSetXErrorHandler()
+{
+    static const auto set = []() -> HostProbesSetXErrorHandler
+    {
+        void* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        return library != nullptr ? reinterpret_cast<HostProbesSetXErrorHandler> (dlsym (library, "XSetErrorHandler")) : nullptr;
+    }();
+    return set;
+}
 } // namespace
 
 int countThreads()
@@ -181,6 +220,29 @@ Pixels captureScreen (int left, int top, int width, int height)
     return pixels;
 }
 
+bool recordXErrors()
+{
+    const auto set = hostProbesSetXErrorHandler();
+
+    if (set == nullptr)
+        return false;
+
+    set (hostProbesRecordXError);
+    return true;
+}
+
+std::vector<std::string> recordedXErrors()
+{
+    const std::lock_guard<std::mutex> lock (hostProbesXErrorLock());
+    return hostProbesXErrors();
+}
+
+bool xErrorRecorderStillInstalled()
+{
+    const auto set = hostProbesSetXErrorHandler();
+    return set != nullptr && set (hostProbesRecordXError) == hostProbesRecordXError;
+}
+
 #elif defined(_WIN32)
 int countThreads()
 {
@@ -212,11 +274,17 @@ std::int64_t heapBytesInUse()
 
 int countDisplayWindows() { return -1; }
 Pixels captureScreen (int, int, int, int) { return {}; }
+bool recordXErrors() { return false; }
+std::vector<std::string> recordedXErrors() { return {}; }
+bool xErrorRecorderStillInstalled() { return false; }
 
 #else
 int countThreads() { return -1; }
 std::int64_t heapBytesInUse() { return -1; }
 int countDisplayWindows() { return -1; }
 Pixels captureScreen (int, int, int, int) { return {}; }
+bool recordXErrors() { return false; }
+std::vector<std::string> recordedXErrors() { return {}; }
+bool xErrorRecorderStillInstalled() { return false; }
 #endif
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /** What a host test can observe of the process and the screen from outside a loaded module.
@@ -28,4 +29,15 @@ struct Pixels
 };
 
 Pixels captureScreen (int x, int y, int width, int height);
+
+/** Installs, for the rest of the process, an X error handler that records every X error (of any
+    connection: the host's and each loaded module's) instead of ending the process, as Xlib's
+    default handler does in a host without one of its own. False without libX11, or off Linux. */
+bool recordXErrors();
+
+/** The X errors recorded so far, one text each: error code, request code and resource. */
+std::vector<std::string> recordedXErrors();
+
+/** Whether the recording handler is still the process's (nothing installed another since). */
+bool xErrorRecorderStillInstalled();
 }

@@ -14,6 +14,10 @@ namespace TestSupport
 #if defined(__linux__)
 namespace
 {
+/** The connection kept open for the life of the process, held where a leak checker sees it is
+    kept, not lost. (volatile: the compiler must not drop a store that nothing reads.) */
+void* volatile desktopWindowsKeptDisplay = nullptr;
+
 /** Holds SIGPIPE back from the calling thread for its life, then drops a SIGPIPE raised meanwhile
     (it is directed at this thread) before the thread's mask comes back. The signal's disposition
     is never touched. Reports whether one was dropped. */
@@ -94,7 +98,10 @@ bool prepareDesktopWindows (const char* displayName)
         const bool dropped = guard.dropRaisedPipeSignals();
 
         if (display != nullptr)
+        {
+            desktopWindowsKeptDisplay = display;
             return true;
+        }
 
         // No server, or one that refused us: trying again would not help.
         if (! dropped)

@@ -648,13 +648,10 @@ void Fader::updateBubble()
     if (w <= 0 || h <= 0 || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
-    if (bubble == nullptr)
-    {
+    const bool isNewBubble = bubble == nullptr;
+    if (isNewBubble)
         bubble = std::make_unique<juce::BubbleMessageComponent>();
-        bubble->addToDesktop (juce::ComponentPeer::windowIgnoresKeyPresses);
-        bubble->setVisible (true);
-        bubble->setAlwaysOnTop (true);
-    }
+
     // The bubble lives on the desktop, outside the editor: hand it the fader's look-and-feel.
     bubble->setLookAndFeel (&getLookAndFeel());
 
@@ -684,6 +681,15 @@ void Fader::updateBubble()
     juce::AttributedString message;
     message.append (text, juce::Font (15.0f), bubble->findColour (juce::TooltipWindow::textColourId));
     bubble->showAt (juce::Rectangle<int> (x, y, 3, 3), message, faderBubbleExpiryMilliseconds);
+
+    // A new bubble goes on the desktop only now that it has its size and place: its window paints
+    // at once, and JUCE's drop-shadow blur reads and writes outside the image of a window only a
+    // pixel or two across.
+    if (isNewBubble)
+    {
+        bubble->setAlwaysOnTop (true);
+        bubble->addToDesktop (juce::ComponentPeer::windowIgnoresKeyPresses);
+    }
     bubble->toFront (false);
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Polling.h"
@@ -138,15 +139,18 @@ struct PresetLoaderTest : public ::testing::Test
         return file;
     }
 
-    /** Every file below the folder with its bytes, by its path relative to the folder. */
-    static std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& under)
+    /** Every file below the folder with its bytes, by its path relative to the folder. (Not as
+        juce::MemoryBlock: JUCE copies and compares an empty block through memcpy and memcmp with
+        its null data.) */
+    static std::map<juce::String, std::vector<char>> snapshot (const juce::File& under)
     {
-        std::map<juce::String, juce::MemoryBlock> files;
+        std::map<juce::String, std::vector<char>> files;
         for (const auto& f : under.findChildFiles (juce::File::findFiles, true, "*"))
         {
             juce::MemoryBlock bytes;
             f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (under)] = bytes;
+            const auto* data = static_cast<const char*> (bytes.getData());
+            files[f.getRelativePathFrom (under)] = std::vector<char> (data, data + bytes.getSize());
         }
         return files;
     }

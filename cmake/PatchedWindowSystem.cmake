@@ -1,0 +1,112 @@
+# Linux: JUCE's window system is compiled from a copy of its juce_gui_basics module, made here at
+# configure time, with one mend of our own applied to juce_linux_XWindowSystem.cpp.
+# JUCE 7.0.5 looks some window-manager atoms up only if they already exist (WM_PROTOCOLS,
+# WM_STATE, WM_CHANGE_STATE, _NET_WM_STATE, _NET_WM_WINDOW_TYPE) and then sends requests with
+# them unchecked. On an X server without a window manager they do not exist: the requests carry
+# atom 0 (None) and the server answers BadAtom. JUCE installs an X error handler only in a
+# standalone application, so in a host without a handler of its own Xlib's default one ends the
+# host. Here no request is sent with such an atom when it is None. Every target that links
+# juce_gui_basics (the library, hence both modules and the tests, and the hosting library) gets
+# the mended copy.
+# Configuration stops if the mend no longer applies to this JUCE.
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
+
+get_target_property(_zep2_gui_sources juce_gui_basics INTERFACE_SOURCES)
+list(FILTER _zep2_gui_sources INCLUDE REGEX "/juce_gui_basics\\.cpp$")
+list(LENGTH _zep2_gui_sources _zep2_gui_count)
+if(NOT _zep2_gui_count EQUAL 1)
+    message(FATAL_ERROR "juce_gui_basics has no single juce_gui_basics.cpp to mend: update cmake/PatchedWindowSystem.cmake")
+endif()
+get_filename_component(_zep2_gui_dir "${_zep2_gui_sources}" DIRECTORY)
+
+set(_zep2_gui_root "${CMAKE_BINARY_DIR}/patched-juce")
+set(_zep2_gui_file "native/x11/juce_linux_XWindowSystem.cpp")
+# The copy keeps timestamps, and the mended file is rewritten only when its text changes, so a
+# re-configure does not rebuild the module.
+file(COPY "${_zep2_gui_dir}" DESTINATION "${_zep2_gui_root}" PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
+file(READ "${_zep2_gui_dir}/${_zep2_gui_file}" _zep2_gui_text)
+
+function(_zep2_window_system_replace_once old new)
+    string(FIND "${_zep2_gui_text}" "${old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The window system mend no longer applies to ${_zep2_gui_dir}/${_zep2_gui_file}: update cmake/PatchedWindowSystem.cmake")
+    endif()
+    string(REPLACE "${old}" "${new}" _replaced "${_zep2_gui_text}")
+    set(_zep2_gui_text "${_replaced}" PARENT_SCOPE)
+endfunction()
+
+# 1. Every new window: the protocol list only when the server knows WM_PROTOCOLS, and only with
+#    the protocols it knows.
+_zep2_window_system_replace_once(
+"    // Set window manager protocols
+    xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);"
+"    // Set window manager protocols
+    {
+        Atom knownProtocols[2];
+        int numKnownProtocols = 0;
+
+        for (int i = 0; i < 2; ++i)
+            if (atoms.protocolList[i] != None)
+                knownProtocols[numKnownProtocols++] = atoms.protocolList[i];
+
+        if (atoms.protocols != None && numKnownProtocols > 0)
+            xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, knownProtocols, numKnownProtocols);
+    }")
+
+# 2. isMinimised (asked whenever a component checks whether it is showing): no WM_STATE, no
+#    window manager to have minimised the window.
+_zep2_window_system_replace_once(
+"bool XWindowSystem::isMinimised (::Window windowH) const
+{
+    jassert (windowH != 0);
+"
+"bool XWindowSystem::isMinimised (::Window windowH) const
+{
+    jassert (windowH != 0);
+
+    if (atoms.state == None)
+        return false;
+")
+
+# 3. setMinimised: the request to the window manager needs WM_CHANGE_STATE.
+_zep2_window_system_replace_once(
+"    if (shouldBeMinimised)
+    {
+        auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));"
+"    if (shouldBeMinimised && atoms.changeState != None)
+    {
+        auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));")
+
+# 4. Leaving full screen: the request to the window manager needs _NET_WM_STATE.
+_zep2_window_system_replace_once(
+"            Atom fs = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_WM_STATE_FULLSCREEN\");
+
+            if (fs != None)"
+"            Atom fs = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_WM_STATE_FULLSCREEN\");
+
+            if (fs != None && atoms.windowState != None)")
+
+# 5. A window without decorations: the KDE override type is set through _NET_WM_WINDOW_TYPE.
+_zep2_window_system_replace_once(
+"    hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE\");
+
+    if (hints != None)"
+"    hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE\");
+
+    if (hints != None && atoms.windowType != None)")
+
+set(_zep2_gui_patched "${_zep2_gui_root}/juce_gui_basics/${_zep2_gui_file}")
+file(WRITE "${_zep2_gui_patched}.new" "${_zep2_gui_text}")
+file(COPY_FILE "${_zep2_gui_patched}.new" "${_zep2_gui_patched}" ONLY_IF_DIFFERENT)
+
+set(_zep2_gui_unity "${_zep2_gui_root}/juce_gui_basics/juce_gui_basics.cpp")
+get_target_property(_zep2_gui_all_sources juce_gui_basics INTERFACE_SOURCES)
+list(FIND _zep2_gui_all_sources "${_zep2_gui_sources}" _zep2_gui_at)
+list(REMOVE_AT _zep2_gui_all_sources ${_zep2_gui_at})
+list(INSERT _zep2_gui_all_sources ${_zep2_gui_at} "${_zep2_gui_unity}")
+set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${_zep2_gui_all_sources})
+# Like JUCE's own module sources, it is compiled on its own, outside the library's batches.
+set_source_files_properties("${_zep2_gui_unity}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
