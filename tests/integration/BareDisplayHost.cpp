@@ -9,6 +9,7 @@
 // none was raised.
 
 #include "HostProbes.h"
+#include "EditorHostWindow.h"
 #include "host/PluginHost.h"
 #include "support/MessageLoop.h"
 
@@ -18,29 +19,6 @@
 
 namespace
 {
-/** The host's window: a desktop window that holds the plug-in's editor. */
-class BareDisplayHostWindow : public juce::Component
-{
-public:
-    explicit BareDisplayHostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setSize (juce::jmax (1, editor.getWidth()), juce::jmax (1, editor.getHeight()));
-        setTopLeftPosition (40, 40);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~BareDisplayHostWindow() override { removeChildComponent (&editor); }
-
-    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
-
 /** Opens the editor twice, each time for about two seconds, and closes it. */
 bool bareDisplayHostRun (const juce::File& module)
 {
@@ -63,7 +41,7 @@ bool bareDisplayHostRun (const juce::File& module)
             return false;
         }
 
-        BareDisplayHostWindow window (*editor);
+        Integration::EditorHostWindow window (*editor);
 
         if (! TestSupport::pumpUntil ([&] { return window.getWidth() == 800 && window.getHeight() == 494; }, 10000))
             std::cout << "the editor did not take its size: " << window.getWidth() << " x " << window.getHeight() << std::endl;

@@ -2,6 +2,7 @@
 // host opens it, with audio running on another thread.
 
 #include "HostProbes.h"
+#include "EditorHostWindow.h"
 #include "ModuleFixture.h"
 #include "support/MessageLoop.h"
 #include "support/EditorSignal.h"
@@ -17,29 +18,6 @@ using namespace Integration;
 
 namespace
 {
-/** The host's window: a desktop window that holds the plug-in's editor and follows its size. */
-class EditorHostWindow : public juce::Component
-{
-public:
-    explicit EditorHostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setSize (juce::jmax (1, editor.getWidth()), juce::jmax (1, editor.getHeight()));
-        setTopLeftPosition (40, 40);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~EditorHostWindow() override { removeChildComponent (&editor); }
-
-    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
-
 /** The host's audio thread: blocks in about real time of a sine whose level changes every 0.3 s
     between +12 dBFS (both limiters act) and -20 dBFS, so that the meters move and the lamps come
     and go. */
