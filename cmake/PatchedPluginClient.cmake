@@ -10,6 +10,8 @@
 #   queue closed, its message thread stopped) while the processor and its threads still run.
 # Configuration stops if a mend no longer applies to this JUCE.
 
+include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
+
 get_target_property(_zep2_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 list(GET _zep2_client_sources 0 _zep2_vst3_entry)
 get_filename_component(_zep2_client_dir "${_zep2_vst3_entry}" DIRECTORY)
@@ -20,22 +22,13 @@ set(_zep2_patched_root "${CMAKE_BINARY_DIR}/patched-juce")
 file(COPY "${_zep2_client_dir}" DESTINATION "${_zep2_patched_root}"
     PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
 set(_zep2_wrapper "${_zep2_patched_root}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-file(READ "${_zep2_client_dir}/VST3/juce_VST3_Wrapper.cpp" _zep2_text)
+set(_zep2_source "${_zep2_client_dir}/VST3/juce_VST3_Wrapper.cpp")
+file(READ "${_zep2_source}" _zep2_text)
 
-function(_zep2_replace_once old new)
-    string(FIND "${_zep2_text}" "${old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "The VST3 client mend no longer applies to ${_zep2_patched_file}: update cmake/PatchedPluginClient.cmake")
-    endif()
-    string(REPLACE "${old}" "${new}" _replaced "${_zep2_text}")
-    set(_zep2_text "${_replaced}" PARENT_SCOPE)
-endfunction()
-
-set(_zep2_patched_file "${_zep2_wrapper}")
 
 # 1. The stored size counts only when the private section, its size field, its marker and the
 #    leading zero word fit in the block; otherwise the whole block goes to the processor.
-_zep2_replace_once(
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
@@ -57,23 +50,23 @@ _zep2_replace_once(
                 }")
 
 # 2. The private record itself is read through the bounded tree validator.
-_zep2_replace_once(
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));"
 "                auto privateData = ZaVoz::ValueTreeValidator::readBinaryTree (data, static_cast<size_t> (sizeInBytes));")
 
-_zep2_replace_once(
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "#include \"../utility/juce_IncludeModuleHeaders.h\""
 "#include \"../utility/juce_IncludeModuleHeaders.h\"
 #include \"impulses/ValueTreeValidator.h\"")
 
 # 3. The wrapper takes its channel mapping from our copy below.
-_zep2_replace_once(
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
 "#include \"../../juce_audio_processors/format_types/juce_VST3Common.h\"")
 
 # 4. The shared processor object holds JUCE and, on Linux, JUCE's message thread itself, declared
 #    before the processor: they go only once the processor (and every thread it owns) is gone.
-_zep2_replace_once(
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "    std::atomic<int> refCount { 0 };
     std::unique_ptr<AudioProcessor> audioProcessor;
 "
@@ -87,17 +80,15 @@ _zep2_replace_once(
     std::unique_ptr<AudioProcessor> audioProcessor;
 ")
 
-file(WRITE "${_zep2_wrapper}.new" "${_zep2_text}")
-file(COPY_FILE "${_zep2_wrapper}.new" "${_zep2_wrapper}" ONLY_IF_DIFFERENT)
+zep2_write_mended("${_zep2_wrapper}" "${_zep2_text}")
 
 # 5. The input mapping of each bus is read in place, not copied, on every block.
 set(_zep2_common "${_zep2_patched_root}/juce_audio_processors/format_types/juce_VST3Common.h")
-set(_zep2_patched_file "${_zep2_common}")
-file(READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" _zep2_text)
-_zep2_replace_once(
+set(_zep2_source "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+file(READ "${_zep2_source}" _zep2_text)
+zep2_mend_text(_zep2_text "${_zep2_source}"
 "            const auto mapping = map[busIndex];"
 "            const auto& mapping = map[busIndex];")
-file(WRITE "${_zep2_common}.new" "${_zep2_text}")
-file(COPY_FILE "${_zep2_common}.new" "${_zep2_common}" ONLY_IF_DIFFERENT)
+zep2_write_mended("${_zep2_common}" "${_zep2_text}")
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
     "${_zep2_patched_root}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")

@@ -14,6 +14,8 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
+
 get_target_property(_zep2_gui_sources juce_gui_basics INTERFACE_SOURCES)
 list(FILTER _zep2_gui_sources INCLUDE REGEX "/juce_gui_basics\\.cpp$")
 list(LENGTH _zep2_gui_sources _zep2_gui_count)
@@ -29,18 +31,9 @@ set(_zep2_gui_file "native/x11/juce_linux_XWindowSystem.cpp")
 file(COPY "${_zep2_gui_dir}" DESTINATION "${_zep2_gui_root}" PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
 file(READ "${_zep2_gui_dir}/${_zep2_gui_file}" _zep2_gui_text)
 
-function(_zep2_window_system_replace_once old new)
-    string(FIND "${_zep2_gui_text}" "${old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "The window system mend no longer applies to ${_zep2_gui_dir}/${_zep2_gui_file}: update cmake/PatchedWindowSystem.cmake")
-    endif()
-    string(REPLACE "${old}" "${new}" _replaced "${_zep2_gui_text}")
-    set(_zep2_gui_text "${_replaced}" PARENT_SCOPE)
-endfunction()
-
 # 1. Every new window: the protocol list only when the server knows WM_PROTOCOLS, and only with
 #    the protocols it knows.
-_zep2_window_system_replace_once(
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 "    // Set window manager protocols
     xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);"
 "    // Set window manager protocols
@@ -58,7 +51,7 @@ _zep2_window_system_replace_once(
 
 # 2. isMinimised (asked whenever a component checks whether it is showing): no WM_STATE, no
 #    window manager to have minimised the window.
-_zep2_window_system_replace_once(
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 "bool XWindowSystem::isMinimised (::Window windowH) const
 {
     jassert (windowH != 0);
@@ -72,7 +65,7 @@ _zep2_window_system_replace_once(
 ")
 
 # 3. setMinimised: the request to the window manager needs WM_CHANGE_STATE.
-_zep2_window_system_replace_once(
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 "    if (shouldBeMinimised)
     {
         auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));"
@@ -81,7 +74,7 @@ _zep2_window_system_replace_once(
         auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));")
 
 # 4. Leaving full screen: the request to the window manager needs _NET_WM_STATE.
-_zep2_window_system_replace_once(
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 "            Atom fs = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_WM_STATE_FULLSCREEN\");
 
             if (fs != None)"
@@ -90,7 +83,7 @@ _zep2_window_system_replace_once(
             if (fs != None && atoms.windowState != None)")
 
 # 5. A window without decorations: the KDE override type is set through _NET_WM_WINDOW_TYPE.
-_zep2_window_system_replace_once(
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 "    hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE\");
 
     if (hints != None)"
@@ -99,8 +92,7 @@ _zep2_window_system_replace_once(
     if (hints != None && atoms.windowType != None)")
 
 set(_zep2_gui_patched "${_zep2_gui_root}/juce_gui_basics/${_zep2_gui_file}")
-file(WRITE "${_zep2_gui_patched}.new" "${_zep2_gui_text}")
-file(COPY_FILE "${_zep2_gui_patched}.new" "${_zep2_gui_patched}" ONLY_IF_DIFFERENT)
+zep2_write_mended("${_zep2_gui_patched}" "${_zep2_gui_text}")
 
 set(_zep2_gui_unity "${_zep2_gui_root}/juce_gui_basics/juce_gui_basics.cpp")
 get_target_property(_zep2_gui_all_sources juce_gui_basics INTERFACE_SOURCES)

@@ -474,42 +474,36 @@ void HDLine::processHead (bool clearFirst, int numSamples, const float* const* i
         forwardAllInputs();
         pushSpectra();
 
-        if (d == 0 && complete)
+        // A new segment sums the older partitions (ring column of the spectrum k segments back,
+        // impulse partition k); a whole segment adds the newest partition in the same sweep.
+        const bool wholeSegment = d == 0 && complete;
+
+        if (d == 0)
         {
-            // A whole segment at once: the older partitions and the newest in one sweep.
             for (int k = 1; k < P; ++k)
             {
                 passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
                 passPartitions[(size_t) (k - 1)] = k;
             }
 
-            passColumns[(size_t) (P - 1)] = wrap (ringHead - 1, P);
-            passPartitions[(size_t) (P - 1)] = 0;
-            accumulatePartitions (passColumns.data(), passPartitions.data(), P, 0, 3);
-        }
-        else
-        {
-            if (P > 1)
+            if (wholeSegment)
             {
-                if (d == 0)
-                {
-                    for (int k = 1; k < P; ++k)
-                    {
-                        passColumns[(size_t) (k - 1)] = wrap (ringHead - 1 - k, P);
-                        passPartitions[(size_t) (k - 1)] = k;
-                    }
-
-                    accumulatePartitions (passColumns.data(), passPartitions.data(), P - 1, 0, 3);
-                }
-                else
-                {
-                    // work already holds the older partitions' sum from the first chunk of the segment.
-                    for (auto& row : firstFlags)
-                        for (auto& f : row)
-                            f = false;
-                }
+                passColumns[(size_t) (P - 1)] = wrap (ringHead - 1, P);
+                passPartitions[(size_t) (P - 1)] = 0;
             }
 
+            accumulatePartitions (passColumns.data(), passPartitions.data(), wholeSegment ? P : P - 1, 0, 3);
+        }
+        else if (P > 1)
+        {
+            // work already holds the older partitions' sum from the first chunk of the segment.
+            for (auto& row : firstFlags)
+                for (auto& f : row)
+                    f = false;
+        }
+
+        if (! wholeSegment)
+        {
             // Keep the older partitions' sum for the segment's next chunk.
             if (! complete)
                 for (int o = 0; o < numOutputs; ++o)

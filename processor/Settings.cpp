@@ -1,8 +1,5 @@
 #include "processor/Settings.h"
 
-#include <cmath>
-#include <limits>
-
 #include "processor/StoredNumbers.h"
 
 namespace ZaVoz
@@ -78,12 +75,8 @@ float Settings::getFloat (juce::Identifier name, float defaultValue) const
     const juce::ScopedLock sl (getLock());
     const auto* v = tree.getPropertyPointer (name);
 
-    if (v == nullptr)
-        return defaultValue;
-
     // A finite double beyond float's range has no float to narrow to (undefined behaviour).
-    const double d = *v;
-    return std::isfinite (d) && std::abs (d) > (double) std::numeric_limits<float>::max() ? defaultValue : (float) d;
+    return v != nullptr ? StoredNumbers::toFloat (*v).value_or (defaultValue) : defaultValue;
 }
 
 double Settings::getDouble (juce::Identifier name, double defaultValue) const
@@ -126,8 +119,8 @@ void Settings::setFloat (juce::Identifier name, float value)
     setProperty (name, (double) value, [value] (const juce::var& v)
     {
         // A stored double beyond float's range (crafted) is compared as a double: it has no float.
-        const double d = v;
-        return std::abs (d) <= (double) std::numeric_limits<float>::max() ? (float) d == value : d == (double) value;
+        const auto stored = StoredNumbers::toFloat (v);
+        return stored.has_value() ? *stored == value : (double) v == (double) value;
     });
 }
 

@@ -18,6 +18,16 @@ std::optional<int> StoredNumbers::toInt (const juce::var& value) noexcept
     return (int) d;
 }
 
+std::optional<float> StoredNumbers::toFloat (const juce::var& value) noexcept
+{
+    const double d = (double) value;
+
+    if (std::isfinite (d) && std::abs (d) > (double) std::numeric_limits<float>::max())
+        return std::nullopt;
+
+    return (float) d;
+}
+
 std::optional<juce::int64> StoredNumbers::toInt64 (const juce::var& value) noexcept
 {
     if (value.isInt() || value.isInt64() || value.isBool())

@@ -17,7 +17,11 @@ namespace StoredNumbers
     Any thread. */
 std::optional<int> toInt (const juce::var& value) noexcept;
 
-/** The same for a 64-bit integer; integer values convert exactly. */
+/** The stored value narrowed to a float, or nothing for a finite value beyond float's range
+    (which has no float to narrow to). Infinities and NaN pass through as they are. */
+std::optional<float> toFloat (const juce::var& value) noexcept;
+
+/** The same as toInt for a 64-bit integer; integer values convert exactly. */
 std::optional<juce::int64> toInt64 (const juce::var& value) noexcept;
 } // namespace StoredNumbers
 } // namespace ZaVoz

@@ -13,6 +13,7 @@
 
 #include "engine/KernelQueues.h"
 #include "engine/TransitionKernelProcessor.h"
+#include "tests/support/Polling.h"
 
 namespace KernelTests
 {
@@ -42,15 +43,7 @@ struct BuildGate
 template <class Condition>
 bool waitUntil (Condition cond, int timeoutMs = 10000)
 {
-    for (int i = 0; i < timeoutMs; ++i)
-    {
-        if (cond())
-            return true;
-
-        juce::Thread::sleep (1);
-    }
-
-    return cond();
+    return TestSupport::pollUntil (cond, timeoutMs);
 }
 
 class FakeKernel : public ZaVoz::TransitionKernelProcessor::KernelWithThreadInit
