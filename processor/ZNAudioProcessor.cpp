@@ -560,13 +560,17 @@ std::uint64_t ZNAudioProcessor::queueJob (std::unique_ptr<Job> job)
 
     // Numbered and pushed in one step, so that sequences follow the ring's order across writers.
     const juce::ScopedLock ol (jobOrderLock);
-    job->sequence = jobsQueued + 1;
+    const auto sequence = jobsQueued + 1;
+    job->sequence = sequence;
 
     if (! jobs.push (job.get()))
-        return 0;
+        return 0; // still ours: deleted here
 
-    jobsQueued = job.release()->sequence; // owned by the ring now
-    return jobsQueued;
+    // Owned by the ring from here on: the audio thread may run it and the queue thread delete it
+    // at once, so it is never touched again.
+    job.release();
+    jobsQueued = sequence;
+    return sequence;
 }
 
 void ZNAudioProcessor::publishSettledJobs() noexcept
