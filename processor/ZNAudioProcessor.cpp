@@ -444,7 +444,10 @@ void ZNAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (auto* send = activeAuxSend.get())
         send->pushAudio (buffer);
 
-    audioRan.store (true, std::memory_order_relaxed);
+    // An empty block (a VST3 host may flush parameters with one while stopped) processes no
+    // audio: it can neither carry a fade on nor run a job, so the queue thread must still drain.
+    if (numSamples > 0)
+        audioRan.store (true, std::memory_order_relaxed);
 
     int remaining = numSamples;
     int start = 0;
@@ -483,8 +486,8 @@ void ZNAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     publishSettledJobs();
 
-    // Only audio that was processed can carry a fade on; a suspended block cannot.
-    if (! isSuspended())
+    // Only processed samples carry a fade on; a suspended or empty block does not.
+    if (numSamples > 0 && ! isSuspended())
         lastAudioBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 }
 
@@ -686,16 +689,19 @@ bool ZNAudioProcessor::fadeInAndWait (float seconds)
 void ZNAudioProcessor::waitForFade (std::uint64_t fadeJob, float seconds, float blocksToWait)
 {
     // Time for the job to reach the audio thread (blocks, at most 50 ms) plus the fade itself.
-    const float blockMs = blocksToWait * (float) getBlockSize() / (float) getSampleRate() * 1000.0f;
-    const float margin = std::isfinite (blockMs) ? juce::jmin (blockMs, 50.0f) : 50.0f;
+    const float blocksMs = blocksToWait * (float) getBlockSize() / (float) getSampleRate() * 1000.0f;
+    const float margin = std::isfinite (blocksMs) ? juce::jmin (blocksMs, 50.0f) : 50.0f;
     juce::Thread::sleep ((int) margin + (int) (seconds * 1000.0f));
 
     // An audio thread that runs late (a busy machine, large host blocks) may not have finished
     // the fade yet, and the caller is about to suspend or restore: cutting in now would click.
-    // Wait on while audio still comes. A second without a processed block means the host has
-    // stopped (or suspended processing): nothing is heard then, as the queue thread also judges.
-    // The limit keeps the message thread from hanging behind a job queued with a long delay.
-    constexpr juce::uint32 audioStoppedMs = 1000, waitLimitMs = 10000;
+    // Wait on while samples are still being processed. Once none have come for a while (two host
+    // blocks, at least 250 ms) the host has stopped, bypasses, suspended or sends only empty
+    // blocks: nothing is heard, and no fade can move on. The limit keeps the message thread from
+    // hanging behind a job queued with a long delay.
+    const float twoBlocksMs = 2.0f * (float) getBlockSize() / (float) getSampleRate() * 1000.0f;
+    const auto graceMs = (juce::uint32) (std::isfinite (twoBlocksMs) ? juce::jmax (250.0f, twoBlocksMs) : 250.0f);
+    constexpr juce::uint32 waitLimitMs = 10000;
     const auto waitStart = juce::Time::getMillisecondCounter();
 
     for (;;)
@@ -703,7 +709,7 @@ void ZNAudioProcessor::waitForFade (std::uint64_t fadeJob, float seconds, float 
         const auto now = juce::Time::getMillisecondCounter();
 
         if (fadeJob == 0 || settledJob.load (std::memory_order_acquire) >= fadeJob
-            || now - lastAudioBlockMs.load (std::memory_order_relaxed) >= audioStoppedMs
+            || now - lastAudioBlockMs.load (std::memory_order_relaxed) >= graceMs
             || now - waitStart >= waitLimitMs)
             return;
 

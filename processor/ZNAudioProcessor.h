@@ -515,7 +515,7 @@ private:
     std::atomic<int> activeAudioChannels { -1 };          // -1 = not decided
     std::atomic<int> numProcessingChannels { 0 };
     std::atomic<int> appliedOversamplingFactor { -1 };    // copied from the manager by every preparation
-    std::atomic<bool> audioRan { false };                 // set per processed block, cleared by the queue thread
+    std::atomic<bool> audioRan { false };                 // set per block that processed samples, cleared by the queue thread
 
     mutable juce::CriticalSection presetLock;             // guards the two below
     juce::File presetFolder;
@@ -538,7 +538,7 @@ private:
     std::uint64_t jobsQueued = 0;                         // under jobOrderLock: sequence of the last job queued
     std::uint64_t lastJobRun = 0;                         // audio thread or under the callback lock: sequence of the last job run
     std::atomic<std::uint64_t> settledJob { 0 };          // every job up to this sequence has run and no fade runs
-    std::atomic<juce::uint32> lastAudioBlockMs { 0 };     // millisecond counter after the last block processed while not suspended
+    std::atomic<juce::uint32> lastAudioBlockMs { 0 };     // millisecond counter after the last block that processed samples
     juce::MidiBuffer pieceMidi;                           // events of one piece, reused per block
 
     std::atomic<int> openEditorCount { 0 };             // editors open on this processor; read by the audio thread

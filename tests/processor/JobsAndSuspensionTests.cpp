@@ -218,3 +218,112 @@ TEST (JobsAndSuspension, aFadedSuspensionWaitsForALateAudioThreadToEndTheFadeOut
     stop.store (true);
     audio.join();
 }
+
+TEST (JobsAndSuspension, aFadedSwitchHoldsTheMessageThreadOnlyWhileSamplesAreProcessed)
+{
+    // What the host's audio thread does while the message thread makes a faded suspend and
+    // resume (an A/B switch, a reset, a preset load). Where samples keep coming the fade-out must
+    // end before the cut; where none come (an empty block processes none) the message thread may
+    // be held only for the fades' nominal waits plus a short grace, about 0.45 s here, not up to
+    // the 10 s limit of each wait.
+    enum class Host { realTime, emptyBlocks, stopped, bypassed, lateButRunning };
+    struct Case
+    {
+        const char* name;
+        Host before;       // until the click
+        Host atClick;      // from just before the click on
+        bool fadeOutHeard; // the last processed sample before the cut is silent
+    };
+
+    const Case cases[] = {
+        { "real time", Host::realTime, Host::realTime, true },
+        { "only empty blocks", Host::emptyBlocks, Host::emptyBlocks, false },
+        { "audio, then only empty blocks", Host::realTime, Host::emptyBlocks, false },
+        { "stopped 100 ms before", Host::realTime, Host::stopped, false },
+        { "host bypass", Host::bypassed, Host::bypassed, false },
+        { "late but running", Host::lateButRunning, Host::lateButRunning, true },
+    };
+
+    constexpr int blockSize = 256; // 5.3 ms at 48 kHz
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProductProcessor p;
+        p.prepare (48000.0, blockSize);
+
+        std::atomic<Host> host { c.before };
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::atomic<float> lastRunningLevel { 1.0f }; // last sample of the last processed, unsuspended block
+
+        std::thread audio ([&]
+        {
+            auto buffer = TestSupport::makeConstantBuffer (2, blockSize, 1.0f);
+            juce::AudioBuffer<float> empty (2, 0);
+            juce::MidiBuffer midi;
+
+            while (! stop.load())
+            {
+                const auto mode = host.load();
+
+                if (mode == Host::stopped)
+                {
+                    juce::Thread::sleep (5);
+                    continue;
+                }
+
+                if (mode == Host::emptyBlocks)
+                {
+                    TestSupport::runHostBlock (p, empty, midi);
+                }
+                else
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, blockSize);
+
+                    // Recorded under the callback lock, so the suspension never overtakes the record.
+                    const juce::ScopedLock sl (p.getCallbackLock());
+                    const bool bypassed = mode == Host::bypassed;
+                    if (! TestSupport::runHostBlock (p, buffer, midi, bypassed) && ! bypassed)
+                        lastRunningLevel.store (buffer.getSample (0, blockSize - 1));
+                }
+
+                ++blocks;
+                juce::Thread::sleep (mode == Host::lateButRunning ? 20 : 5); // a quarter of real time, or real time
+            }
+        });
+
+        ASSERT_TRUE (TestSupport::pollUntil ([&] { return blocks.load() > 2; }));
+
+        if (c.atClick != c.before)
+        {
+            host.store (c.atClick);
+            const int seen = blocks.load();
+
+            if (c.atClick == Host::stopped)
+                juce::Thread::sleep (100);
+            else
+                ASSERT_TRUE (TestSupport::pollUntil ([&] { return blocks.load() > seen + 1; }));
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        p.suspendProcessingFaded (true);
+        const bool fadeOutHeard = lastRunningLevel.load() == 0.0f;
+        p.resumeProcessingFaded (true);
+        const auto heldMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        EXPECT_EQ (fadeOutHeard, c.fadeOutHeard);
+        if (! c.fadeOutHeard)
+            EXPECT_LT (heldMs, 1000.0);
+
+        // Nothing piles up: the audio thread or, without processed samples, the queue thread
+        // runs both fades; where audio runs, the level comes back.
+        EXPECT_TRUE (TestSupport::pollUntil ([&] { return p.getNumPendingJobs() == 0; }, 10000));
+        if (c.fadeOutHeard)
+            EXPECT_TRUE (TestSupport::pollUntil ([&] { return lastRunningLevel.load() == 1.0f; }));
+
+        stop.store (true);
+        audio.join();
+    }
+}
