@@ -90,7 +90,7 @@ target_link_libraries(zep2
 # (JUCE's curl code reads one value through a call newer libcurl marks deprecated.)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_libraries(zep2 PRIVATE PkgConfig::ZEP2_CURL)
-    set_property(SOURCE ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp APPEND PROPERTY
+    set_property(SOURCE ${CMAKE_BINARY_DIR}/patched-juce/juce_core/juce_core.cpp APPEND PROPERTY
         COMPILE_OPTIONS -Wno-deprecated-declarations)
 endif()
 

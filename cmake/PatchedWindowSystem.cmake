@@ -16,19 +16,8 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
 
-get_target_property(_zep2_gui_sources juce_gui_basics INTERFACE_SOURCES)
-list(FILTER _zep2_gui_sources INCLUDE REGEX "/juce_gui_basics\\.cpp$")
-list(LENGTH _zep2_gui_sources _zep2_gui_count)
-if(NOT _zep2_gui_count EQUAL 1)
-    message(FATAL_ERROR "juce_gui_basics has no single juce_gui_basics.cpp to mend: update cmake/PatchedWindowSystem.cmake")
-endif()
-get_filename_component(_zep2_gui_dir "${_zep2_gui_sources}" DIRECTORY)
-
-set(_zep2_gui_root "${CMAKE_BINARY_DIR}/patched-juce")
+zep2_juce_module_dir(juce_gui_basics _zep2_gui_dir)
 set(_zep2_gui_file "native/x11/juce_linux_XWindowSystem.cpp")
-# The copy keeps timestamps, and the mended file is rewritten only when its text changes, so a
-# re-configure does not rebuild the module.
-file(COPY "${_zep2_gui_dir}" DESTINATION "${_zep2_gui_root}" PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
 file(READ "${_zep2_gui_dir}/${_zep2_gui_file}" _zep2_gui_text)
 
 # 1. Every new window: the protocol list only when the server knows WM_PROTOCOLS, and only with
@@ -91,14 +80,4 @@ zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 
     if (hints != None && atoms.windowType != None)")
 
-set(_zep2_gui_patched "${_zep2_gui_root}/juce_gui_basics/${_zep2_gui_file}")
-zep2_write_mended("${_zep2_gui_patched}" "${_zep2_gui_text}")
-
-set(_zep2_gui_unity "${_zep2_gui_root}/juce_gui_basics/juce_gui_basics.cpp")
-get_target_property(_zep2_gui_all_sources juce_gui_basics INTERFACE_SOURCES)
-list(FIND _zep2_gui_all_sources "${_zep2_gui_sources}" _zep2_gui_at)
-list(REMOVE_AT _zep2_gui_all_sources ${_zep2_gui_at})
-list(INSERT _zep2_gui_all_sources ${_zep2_gui_at} "${_zep2_gui_unity}")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${_zep2_gui_all_sources})
-# Like JUCE's own module sources, it is compiled on its own, outside the library's batches.
-set_source_files_properties("${_zep2_gui_unity}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+zep2_use_mended_module(juce_gui_basics "${_zep2_gui_file}" "${_zep2_gui_text}")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -410,3 +412,56 @@ TEST_F (PluginPresetBoxTest, theFolderButtonShowsTheFirstEntryOrTheFolderItself)
     folder.deleteRecursively();
     EXPECT_EQ (box.getFileToReveal(), folder);
 }
+
+#if ! JUCE_WINDOWS // Windows names are UTF-16: no such name reaches a listing there
+TEST_F (PluginPresetBoxTest, namesThatAreNotUtf8StayOutOfEveryListingAndAreLeftAsTheyAre)
+{
+    // Raw names as archives and other systems leave them. An overlong NUL decodes to a
+    // terminator, an overlong "A" to one byte fewer than it holds: either overran the heap when
+    // a listing made a name of it.
+    const std::string badNames[] = {
+        "\xc0\x80" + std::string (200, 'A'), // overlong NUL
+        "\xc1\x81",                          // overlong "A"
+        "\x80x",                             // stray continuation byte
+        "ab\xe2\x82",                        // cut short
+        "\xed\xa0\x80",                      // surrogate
+        "\xf5\x80\x80\x80",                  // beyond U+10FFFF
+    };
+
+    const auto factory = folder.getChildFile ("Factory Presets");
+    makeProcessor();
+    ASSERT_TRUE (folder.getChildFile ("Good.TestPreset").replaceWithText ("good"));
+    ASSERT_TRUE (factory.getChildFile ("Old.TestPreset").replaceWithText ("old"));
+
+    std::vector<std::filesystem::path> badFiles;
+    for (const auto& under : { folder, factory })
+    {
+        for (const auto& name : badNames)
+        {
+            badFiles.emplace_back (under.getFullPathName().toStdString() + "/" + name + ".TestPreset");
+            std::ofstream (badFiles.back(), std::ios::binary) << "bad";
+            ASSERT_TRUE (std::filesystem::exists (badFiles.back()));
+        }
+    }
+
+    // A stale factory hash: creation clears the factory folder, listing it.
+    {
+        StateTestProduct staleHash (StateTestProduct::Options(), root);
+        staleHash.properties->setValue ("FactoryPresetHash", "stale");
+    }
+    auto p = makeProcessor();
+    EXPECT_FALSE (factory.getChildFile ("Old.TestPreset").exists());
+    EXPECT_EQ (folder.getChildFile ("Good.TestPreset").loadFileAsString(), "good");
+
+    // The box's scan lists the rest.
+    PluginPresetBox box (*p);
+    EXPECT_EQ (presetNamesOf (box), (std::vector<juce::String> { "Good.TestPreset", "Factory Presets/Default.TestPreset" }));
+
+    // Nothing could name those files faithfully, so nothing touched them.
+    for (const auto& file : badFiles)
+    {
+        std::ifstream in (file, std::ios::binary);
+        EXPECT_EQ (std::string (std::istreambuf_iterator<char> (in), {}), "bad") << file;
+    }
+}
+#endif

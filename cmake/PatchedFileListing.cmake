@@ -1,0 +1,72 @@
+# Linux: JUCE's folder listing is compiled from a copy of its juce_core module, made at configure
+# time, with one mend of our own applied to juce_linux_CommonFile.cpp.
+# JUCE 7.0.5 turns each entry's name into a String by sizing the string from the decoded UTF-8
+# and then copying the raw bytes. A name that is not well-formed UTF-8 (an overlong form such as
+# C0 80, which decodes to a terminator) is longer than its decoded size, and the copy overruns
+# the heap. Such names come out of archives and other systems into folders the user controls
+# (presets, impulses, the file tree), and every listing (DirectoryIterator,
+# RangedDirectoryIterator, findChildFiles, the file tree's listing) goes through this one place.
+# Here an entry whose name is not well-formed UTF-8 is skipped: no String can name that file
+# faithfully, so nothing could open, show or delete it correctly anyway.
+# Configuration stops if the mend no longer applies to this JUCE.
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
+
+zep2_juce_module_dir(juce_core _zep2_core_dir)
+set(_zep2_core_file "native/juce_linux_CommonFile.cpp")
+file(READ "${_zep2_core_dir}/${_zep2_core_file}" _zep2_core_text)
+
+# 1. A checker for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF),
+#    the only text whose decoded size equals its byte count.
+zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
+"//==============================================================================
+class DirectoryIterator::NativeIterator::Pimpl
+{"
+"//==============================================================================
+static bool isWellFormedUTF8Name (const char* name) noexcept
+{
+    for (auto* s = reinterpret_cast<const unsigned char*> (name); *s != 0;)
+    {
+        const auto lead = *s++;
+
+        if (lead < 0x80)
+            continue;
+
+        int numTrailing = 0;
+        unsigned char low = 0x80, high = 0xbf; // the range allowed for the first trailing byte
+
+        if (lead >= 0xc2 && lead <= 0xdf)       { numTrailing = 1; }
+        else if (lead == 0xe0)                  { numTrailing = 2; low = 0xa0; }
+        else if (lead == 0xed)                  { numTrailing = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  { numTrailing = 2; }
+        else if (lead == 0xf0)                  { numTrailing = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  { numTrailing = 3; }
+        else if (lead == 0xf4)                  { numTrailing = 3; high = 0x8f; }
+        else                                    { return false; }
+
+        for (int i = 0; i < numTrailing; ++i, ++s)
+        {
+            if (*s < low || *s > high) // also stops at the terminator
+                return false;
+
+            low = 0x80;
+            high = 0xbf;
+        }
+    }
+
+    return true;
+}
+
+class DirectoryIterator::NativeIterator::Pimpl
+{")
+
+# 2. The listing skips names that are not well-formed.
+zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
+"                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0)"
+"                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0 && isWellFormedUTF8Name (de->d_name))")
+
+zep2_use_mended_module(juce_core "${_zep2_core_file}" "${_zep2_core_text}")
