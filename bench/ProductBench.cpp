@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -168,8 +169,10 @@ void Product_Callbacks (benchmark::State& state)
 //==============================================================================
 // A host that prepares a large maximum block and then delivers smaller or split ones: the
 // product prepared for 4096 samples and fed 64, 32 or random sizes of 1 to 4096 (feed 0), beside
-// the product prepared for 64 and fed 64, the two taking turns about a second of audio at a
-// time. Reported: the mean callback cost of each per second of audio, and their ratio.
+// the product prepared for 64 and fed 64, taking turns about a second of audio at a time. The
+// instance built first runs measurably slower whatever its size (4-11 % here), so each size has
+// two instances, built in the order large, small, small, large, and each takes half the turns.
+// Reported: the mean callback cost of each size per second of audio, and their ratio.
 constexpr int largePrepared = 4096;
 
 /** Feeds the noise through the processor in the given block sizes (cycled), starting at
@@ -208,10 +211,6 @@ void Product_PreparedLarge (benchmark::State& state)
 {
     const int feed = (int) state.range (0);   // 0: random sizes of 1 to 4096
 
-    ZEP2AudioProcessor large, small;
-    large.prepareToPlay (sampleRate, largePrepared);
-    small.prepareToPlay (sampleRate, 64);
-
     const std::vector<int> largeBlocks = feed > 0 ? std::vector<int> { feed } : [] {
         std::vector<int> sizes;
         std::mt19937 rng (7);
@@ -222,32 +221,56 @@ void Product_PreparedLarge (benchmark::State& state)
     }();
     const std::vector<int> smallBlocks { 64 };
 
-    juce::AudioBuffer<float> scratch (2, largePrepared);
-    const int turn = (int) sampleRate + 64;   // a second and a block: turns start anywhere in the cycle
-    double largeSeconds = 0.0, smallSeconds = 0.0;
-    size_t largeNext = 0, smallNext = 0;
-    int largePosition = 0, smallPosition = 0;
-
-    // Warm-up: three cycles each (caches, the first fades).
-    feedProcessor (large, scratch, largeBlocks, largeNext, largePosition, warmUpSamples);
-    feedProcessor (small, scratch, smallBlocks, smallNext, smallPosition, warmUpSamples);
-
-    for (auto _ : state)
-        for (int done = 0; done < (int) sampleRate * noiseSeconds; done += turn)
+    /** One instance with its place in the noise and in its block sizes. */
+    struct Fed
+    {
+        explicit Fed (int preparedSize, const std::vector<int>& sizes) : blocks (sizes)
         {
-            largeSeconds += feedProcessor (large, scratch, largeBlocks, largeNext, largePosition, turn);
-            smallSeconds += feedProcessor (small, scratch, smallBlocks, smallNext, smallPosition, turn);
+            processor.prepareToPlay (sampleRate, preparedSize);
         }
 
+        ZEP2AudioProcessor processor;
+        const std::vector<int>& blocks;
+        size_t next = 0;
+        int position = 0;
+        double seconds = 0.0;
+    };
+
+    // Built in this order: large, small, small, large.
+    std::vector<std::unique_ptr<Fed>> built;
+    for (const bool isLarge : { true, false, false, true })
+        built.push_back (std::make_unique<Fed> (isLarge ? largePrepared : 64, isLarge ? largeBlocks : smallBlocks));
+    Fed* const pairs[2][2] = { { built[0].get(), built[1].get() }, { built[2].get(), built[3].get() } };
+
+    juce::AudioBuffer<float> scratch (2, largePrepared);
+    const int turn = (int) sampleRate + 64;   // a second and a block: turns start anywhere in the cycle
+
+    auto feedTurn = [&scratch] (Fed& f, int numSamples)
+    {
+        return feedProcessor (f.processor, scratch, f.blocks, f.next, f.position, numSamples);
+    };
+
+    // Warm-up: three cycles each (caches, the first fades).
+    for (auto& f : built)
+        feedTurn (*f, warmUpSamples);
+
+    int pair = 0;
+    for (auto _ : state)
+        for (int done = 0; done < (int) sampleRate * noiseSeconds; done += turn, pair ^= 1)
+            for (auto* f : pairs[pair])
+                f->seconds += feedTurn (*f, turn);
+
     const double audioSeconds = (double) turn * std::ceil ((double) sampleRate * noiseSeconds / turn) / sampleRate;
+    const double largeSeconds = built[0]->seconds + built[3]->seconds;
+    const double smallSeconds = built[1]->seconds + built[2]->seconds;
     state.counters["prepared4096_s_per_audio_s"] = largeSeconds / audioSeconds;
     state.counters["prepared64_s_per_audio_s"] = smallSeconds / audioSeconds;
     state.counters["ratio"] = largeSeconds / smallSeconds;
     record ("PreparedLargeCost", feed, largeSeconds / audioSeconds);
     record ("PreparedSmallCost", feed, smallSeconds / audioSeconds);
 
-    large.releaseResources();
-    small.releaseResources();
+    for (auto& f : built)
+        f->processor.releaseResources();
 }
 } // namespace
 

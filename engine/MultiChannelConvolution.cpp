@@ -52,10 +52,10 @@ ConvolutionStagePlan planConvolutionStages (int impulseLength)
     tail.segment = (1 << tail.exponent) / 2;
     tail.active = impulseLength >= tailMinimumImpulse;
 
-    // Each later line starts where its own two-segment lag is absorbed.
+    // Each later line starts where its own two-segment lag (2^exponent samples) is absorbed.
     head.start = stageStart (head);
-    mid.start = 1 << midExponent;
-    tail.start = 1 << tailExponent;
+    mid.start = stageStart (mid);
+    tail.start = stageStart (tail);
 
     head.length = mid.start - head.start;
     mid.length = (tail.active ? tail.start : impulseLength) - mid.start;
