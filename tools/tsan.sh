@@ -2,7 +2,8 @@
 # Builds the test executable with ThreadSanitizer in build/tsan and runs the tests made for it:
 # by default every test whose suite or test name contains "Stress", "Concurrency" or "Thread" (a
 # test that drives code from more than one thread says so in its name). Pass a GoogleTest filter
-# to choose others; '*' runs the whole unit suite (about 8 minutes on one core). ZEP2_JOBS sets
+# to choose others; '*' runs the whole unit suite (about 7 minutes), which must report nothing
+# before a change to threads or jobs is called done. ZEP2_JOBS sets
 # the build parallelism. Exits non-zero when a test fails or ThreadSanitizer reports a race.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
