@@ -103,7 +103,7 @@ AudioSampleBufferZn::AudioSampleBufferZn (const juce::AudioBuffer<float>& source
 }
 
 AudioSampleBufferZn::AudioSampleBufferZn (const juce::ValueTree& audioData)
-    : sampleRate ((double) audioData.getProperty (sampleRateIdentifier(), 0.0))
+    : sampleRate (StoredNumbers::toDouble (audioData.getProperty (sampleRateIdentifier(), 0.0)).value_or (0.0))
 {
     std::unique_ptr<juce::AudioBuffer<float>> read (audioBufferFromValueTree (audioData));
 

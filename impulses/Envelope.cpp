@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "processor/StoredNumbers.h"
 
@@ -42,12 +43,14 @@ namespace
 }
 
 //==============================================================================
+// An X beyond double's range reads as NaN, so that the envelope drops the point as it drops one
+// at infinity.
 EnvelopePoint::EnvelopePoint (const juce::ValueTree& tree)
-    : X (tree.getProperty (xKey(), 0.0)),
-      Y (tree.getProperty (yKey(), 0.0)),
+    : X (StoredNumbers::toDouble (tree.getProperty (xKey(), 0.0)).value_or (std::numeric_limits<double>::quiet_NaN())),
+      Y (StoredNumbers::toDouble (tree.getProperty (yKey(), 0.0)).value_or (0.0)),
       ID (readInt (tree, idKey(), 0)),
-      IsStart (tree.getProperty (isStartKey(), false)),
-      IsEnd (tree.getProperty (isEndKey(), false))
+      IsStart (StoredNumbers::toBool (tree.getProperty (isStartKey(), false))),
+      IsEnd (StoredNumbers::toBool (tree.getProperty (isEndKey(), false)))
 {
 }
 

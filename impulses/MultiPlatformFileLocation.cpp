@@ -1,5 +1,7 @@
 #include "impulses/MultiPlatformFileLocation.h"
 
+#include "processor/StoredNumbers.h"
+
 namespace ZaVoz
 {
 namespace
@@ -43,7 +45,7 @@ MultiPlatformFileLocation::MultiPlatformFileLocation (const juce::ValueTree& tre
     absolutePath = tree.getProperty (absolutePathId()).toString();
     relativePath = tree.getProperty (relativePathId()).toString();
 
-    if ((bool) tree.getProperty (savedOnWindowsId(), false))
+    if (StoredNumbers::toBool (tree.getProperty (savedOnWindowsId(), false)))
     {
         absolutePath = absolutePath.replaceCharacter ('\\', '/');
         relativePath = relativePath.replaceCharacter ('\\', '/');

@@ -57,7 +57,8 @@ void OverSamplingConfiguration::writeToTree (juce::ValueTree& tree) const
 
 void OverSamplingConfiguration::readFromTree (const juce::ValueTree& tree)
 {
-    // A stored count no int holds (a crafted state) reads as the default.
+    // A stored count no int holds, or a cut-off beyond double's range (a crafted state), reads
+    // as the default.
     const auto readInt = [&tree] (const juce::Identifier& id, int defaultValue)
     {
         return StoredNumbers::toInt (tree.getProperty (id, defaultValue)).value_or (defaultValue);
@@ -66,9 +67,9 @@ void OverSamplingConfiguration::readFromTree (const juce::ValueTree& tree)
     Values v;
     v.factor = readInt (factorId, defaults.factor);
     v.offlineFactor = readInt (offlineFactorId, defaults.offlineFactor);
-    v.useMinimumPhase = (bool) tree.getProperty (useMinimumPhaseId, defaults.useMinimumPhase);
+    v.useMinimumPhase = StoredNumbers::toBool (tree.getProperty (useMinimumPhaseId, defaults.useMinimumPhase));
     v.minimumPhaseOrder = readInt (minimumPhaseOrderId, defaults.minimumPhaseOrder);
-    v.cutOffNyquist = (double) tree.getProperty (cutOffNyquistId, defaults.cutOffNyquist);
+    v.cutOffNyquist = StoredNumbers::toDouble (tree.getProperty (cutOffNyquistId, defaults.cutOffNyquist)).value_or (defaults.cutOffNyquist);
     v.bandlimitFilterSize = readInt (bandlimitFilterSizeId, defaults.bandlimitFilterSize);
 
     {

@@ -57,7 +57,7 @@ bool Settings::getBool (juce::Identifier name, bool defaultValue) const
 {
     const juce::ScopedLock sl (getLock());
     const auto* v = tree.getPropertyPointer (name);
-    return v != nullptr ? (bool) *v : defaultValue;
+    return v != nullptr ? StoredNumbers::toBool (*v) : defaultValue;
 }
 
 int Settings::getInt (juce::Identifier name, int defaultValue) const
@@ -83,7 +83,7 @@ double Settings::getDouble (juce::Identifier name, double defaultValue) const
 {
     const juce::ScopedLock sl (getLock());
     const auto* v = tree.getPropertyPointer (name);
-    return v != nullptr ? (double) *v : defaultValue;
+    return v != nullptr ? StoredNumbers::toDouble (*v).value_or (defaultValue) : defaultValue;
 }
 
 template <typename Type, typename Same>
@@ -105,7 +105,7 @@ void Settings::setProperty (const juce::Identifier& name, Type value, Same isSam
 
 void Settings::setBool (juce::Identifier name, bool value)
 {
-    setProperty (name, value, [value] (const juce::var& v) { return (bool) v == value; });
+    setProperty (name, value, [value] (const juce::var& v) { return StoredNumbers::toBool (v) == value; });
 }
 
 void Settings::setInt (juce::Identifier name, int value)
@@ -118,9 +118,9 @@ void Settings::setFloat (juce::Identifier name, float value)
     // Stored as a double; equal when the stored double narrows to the same float.
     setProperty (name, (double) value, [value] (const juce::var& v)
     {
-        // A stored double beyond float's range (crafted) is compared as a double: it has no float.
-        const auto stored = StoredNumbers::toFloat (v);
-        return stored.has_value() ? *stored == value : (double) v == (double) value;
+        // A stored double beyond float's range (crafted) has no float and differs from any value
+        // stored here.
+        return StoredNumbers::toFloat (v) == value;
     });
 }
 

@@ -58,8 +58,9 @@ public:
     /** Under the lock: the property converted to the type, or the default when it is absent.
         getInt reads the stored number as a double and gives the default for one that is not
         finite or that no int holds (fractions truncate toward zero); getFloat narrows the stored
-        double and gives the default for a finite one beyond float's range. The tree may come
-        from a damaged or crafted state. */
+        double and gives the default for a finite one beyond float's range; getDouble gives the
+        default for text beyond double's range. The tree may come from a damaged or crafted
+        state (see StoredNumbers). */
     bool getBool (juce::Identifier name, bool defaultValue) const;
     int getInt (juce::Identifier name, int defaultValue) const;
     float getFloat (juce::Identifier name, float defaultValue) const;

@@ -285,9 +285,12 @@ public:
     juce::Result loadPresetFile (juce::File file);
 
     /** A preset file holds one state block: this product's is about 2.3 KiB, and the envelopes'
-        points, the only part that grows with use, take some 73 bytes each. 16 MiB leaves room
-        for over 200,000 points, far more than an editor makes, and stops a huge file (a sparse
-        or runaway one) from being read whole. */
+        points, the only part that grows with use, take some 73 bytes each. The state checker
+        bounds the points before the file size does: a point is six of the 2^20 trees and
+        properties a block may hold, which allows about 174,750 points in all (some 12.2 MiB),
+        and no envelope holds more than 65,536 (a tree's child bound). 16 MiB leaves room for
+        the most the checker accepts, far more than an editor makes, and stops a huge file (a
+        sparse or runaway one) from being read whole. */
     static constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
 
     //==============================================================================

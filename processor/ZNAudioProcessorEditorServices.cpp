@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "processor/PluginProperties.h"
+#include "processor/StoredNumbers.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 
 namespace ZaVoz
@@ -78,7 +79,7 @@ void ZNAudioProcessor::setActivePreset (const juce::String& name)
 bool ZNAudioProcessor::getViewFlag (const juce::Identifier& flag) const
 {
     const juce::ScopedLock sl (stateLock);
-    return (bool) permanentData.getProperty (flag, false);
+    return StoredNumbers::toBool (permanentData.getProperty (flag, false));
 }
 
 void ZNAudioProcessor::setViewFlag (const juce::Identifier& flag, bool value)
@@ -233,8 +234,10 @@ void ZNAudioProcessor::parameterGestureTick()
 bool ZNAudioProcessor::isOpenGLEnabled()
 {
     auto* properties = getPluginProperties();
+
+    // The settings file is read as text through StoredNumbers: JUCE's reader wraps long digits.
     return properties != nullptr
-        && properties->getPropertiesFile().getBoolValue (Keys::openGLEnabled.toString(), false);
+        && StoredNumbers::toBool (properties->getPropertiesFile().getValue (Keys::openGLEnabled.toString()));
 }
 
 void ZNAudioProcessor::setOpenGLEnabled (bool enabled)

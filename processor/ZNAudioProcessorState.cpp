@@ -6,6 +6,7 @@
 
 #include "impulses/ValueTreeValidator.h"
 #include "processor/Settings.h"
+#include "processor/StoredNumbers.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 
 namespace ZaVoz
@@ -91,10 +92,10 @@ void ZNAudioProcessor::restoreParameters (juce::ValueTree tree)
         // and a normalised value never leaves 0 to 1.
         if (const auto* stored = tree.getPropertyPointer ("p" + juce::String (i)))
         {
-            const double v = (double) *stored;
+            const auto v = StoredNumbers::toDouble (*stored);
 
-            if (std::isfinite (v))
-                value = (float) juce::jlimit (0.0, 1.0, v);
+            if (v.has_value() && std::isfinite (*v))
+                value = (float) juce::jlimit (0.0, 1.0, *v);
         }
 
         // Not notifying: the host is not told, and the preset is not marked as modified.
@@ -150,7 +151,7 @@ void ZNAudioProcessor::restoreAuxSendState (juce::ValueTree tree)
     if (! tree.isValid() || ! tree.hasType (Keys::auxSendState) || tree.getNumProperties() == 0)
         return;
 
-    const bool isActive = (bool) tree.getProperty (Keys::auxSendIsActive, false);
+    const bool isActive = StoredNumbers::toBool (tree.getProperty (Keys::auxSendIsActive, false));
 
     const auto shape = getAuxSendShape();
 
@@ -246,7 +247,7 @@ void ZNAudioProcessor::restorePermanentDataFrom (const juce::ValueTree& processo
     if (auxState.isValid())
         restoreAuxSendState (auxState);
 
-    activePresetModified.store ((bool) permanentData.getProperty (Keys::activePresetModified, false));
+    activePresetModified.store (StoredNumbers::toBool (permanentData.getProperty (Keys::activePresetModified, false)));
 
     if (auto* independent = getPresetIndepenentState())
         independent->setState (permanentData.getChildWithName (PresetIndepenentState::getStateType()));
@@ -260,7 +261,7 @@ void ZNAudioProcessor::restoreActiveAudioChannels (const juce::ValueTree& proces
     {
         // A count the processor could never have chosen counts as absent.
         const int maxChannels = juce::jmax (getMaxNumInputChannels(), getMaxNumOutputChannels());
-        const double d = (double) *stored;
+        const double d = StoredNumbers::toDouble (*stored).value_or (0.0);
 
         if (d == -1.0 || (d >= 1.0 && d <= (double) maxChannels && d == std::floor (d)))
             v = (int) d;

@@ -197,6 +197,7 @@ TEST (ProcessorStateBlock, activeChannelCountFollowsTheStoredOneByTheRules)
         { "-5 counts as absent", true, false, -5, -1 },
         { "more than the maximum counts as absent", true, false, 99, -1 },
         { "text counts as absent", false, false, "abc", 2 },
+        { "an exponent beyond any double counts as absent", true, false, "2e4294967296", -1 },
     };
 
     for (const auto& c : cases)

@@ -41,6 +41,10 @@ const std::vector<StoredNumberCase>& storedNumberCases()
         { "negative infinity text", "-inf", {}, {} },
         { "huge text", "1.6e63", {}, {} },
         { "digits beyond any integer", "99999999999999999999999", {}, {} },
+        // JUCE's reader overflows such exponents: it read the first two as 10 and -10.
+        { "exponent beyond any double", "1e4294967297", {}, {} },
+        { "negative, exponent beyond any double", "-1e4294967297", {}, {} },
+        { "exponent of ten digits", "1e9999999999", {}, {} },
         { "just above int", 2147483648.0, {}, (juce::int64) 2147483648 },
         { "just below int", -2147483649.0, {}, (juce::int64) -2147483649 },
         { "2^63", 9223372036854775808.0, {}, {} },
@@ -53,6 +57,7 @@ const std::vector<StoredNumberCase>& storedNumberCases()
         { "negative fraction", -5.7, -5, -5 },
         { "width", 640, 640, 640 },
         { "width as text", "640", 640, 640 },
+        { "blanks and a plus before the text", " \t+640", 640, 640 },
         { "bool", true, 1, 1 },
         { "no number", "wide", 0, 0 },
     };
@@ -66,6 +71,78 @@ TEST (StoredNumbers, numbersNoIntegerHoldsAreRefused)
     {
         EXPECT_EQ (StoredNumbers::toInt (c.stored), c.asInt) << c.name;
         EXPECT_EQ (StoredNumbers::toInt64 (c.stored), c.asInt64) << c.name;
+    }
+}
+
+TEST (StoredNumbers, doublesReadBackAsWrittenAndTextBeyondTheRangeIsRefused)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        juce::var stored;
+        std::optional<double> expected;
+    };
+    const Case cases[] {
+        { "as JUCE writes a double", "0.1", 0.1 },
+        { "large, as JUCE writes it", "1e+300", 1.0e300 },
+        { "negative infinity text", "-inf", -inf },
+        { "smallest double", "4.9406564584124654e-324", 4.9406564584124654e-324 },
+        { "just beyond double's range", "1.8e308", {} },
+        { "too small to tell from zero", "1e-400", {} },
+        { "no number", "wide", 0.0 },
+        { "a stored double", 0.25, 0.25 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (StoredNumbers::toDouble (c.stored), c.expected);
+
+        Settings node ("Meters");
+        juce::ValueTree tree ("Meters");
+        tree.setProperty ("Level", c.stored, nullptr);
+        node.setState (tree);
+        EXPECT_EQ (node.getDouble ("Level", -60.0), c.expected.value_or (-60.0));
+    }
+
+    const auto nan = StoredNumbers::toDouble ("nan");
+    ASSERT_TRUE (nan.has_value());
+    EXPECT_TRUE (std::isnan (*nan));
+}
+
+TEST (StoredNumbers, boolsAreReadFromTheDigitsNotFromAWrappedInteger)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var stored;
+        bool expected;
+    };
+    const Case cases[] {
+        { "2^32, which JUCE's integer wraps to 0", "4294967296", true },
+        { "negative", "-3", true },
+        { "zero", "0", false },
+        { "only the integer part counts", "0.5", false },
+        { "a word with blanks", " Yes ", true },
+        { "a word in capitals", "TRUE", true },
+        { "false", "false", false },
+        { "empty", "", false },
+        { "a stored bool", false, false },
+        { "a stored number", 2.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (StoredNumbers::toBool (c.stored), c.expected);
+
+        // The opposite default shows that the stored value was read.
+        Settings node ("View");
+        juce::ValueTree tree ("View");
+        tree.setProperty ("Flag", c.stored, nullptr);
+        node.setState (tree);
+        EXPECT_EQ (node.getBool ("Flag", ! c.expected), c.expected);
     }
 }
 

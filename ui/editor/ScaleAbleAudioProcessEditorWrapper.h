@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/PluginProperties.h"
+#include "processor/StoredNumbers.h"
 #include "processor/ZNAudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 #include "ui/editor/ZNAudioProcessorEditor.h"
@@ -194,7 +195,9 @@ public:
             if (auto* properties = zn->getPluginProperties())
             {
                 auto& file = properties->getPropertiesFile();
-                applyScaleFactor (file, sanitiseScaleFactor (file.getDoubleValue (ZNAudioProcessorStateKeys::scaleFactor.toString(), 1.0)), container.get());
+                const auto key = ZNAudioProcessorStateKeys::scaleFactor.toString();
+                const auto stored = file.containsKey (key) ? StoredNumbers::toDouble (file.getValue (key)) : std::nullopt;
+                applyScaleFactor (file, sanitiseScaleFactor (stored.value_or (1.0)), container.get());
 
                 // The host sees the new limits with the new size, not one message later.
                 cancelPendingUpdate();

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProperties.h"
 #include "processor/Settings.h"
+#include "processor/StoredNumbers.h"
 #include "processor/ZNAudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
 
@@ -59,7 +60,7 @@ void ZNAudioProcessorEditor::runOpenGLStartupGuard()
 
     // An absent mark means no editor ever ran with this file; an empty or "0" mark means the
     // process that cleared it ended without closing its last editor.
-    if (znProcessor->isOpenGLEnabled() && file.containsKey (markKey) && ! file.getBoolValue (markKey, false))
+    if (znProcessor->isOpenGLEnabled() && file.containsKey (markKey) && ! StoredNumbers::toBool (file.getValue (markKey)))
     {
         znProcessor->setOpenGLEnabled (false);
         znProcessor->setOpenGLDisabledAtStartup (true);

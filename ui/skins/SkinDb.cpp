@@ -3,6 +3,7 @@
 #include "ui/skins/SkinColourIds.h"
 
 #include "impulses/UntrustedXml.h"
+#include "processor/StoredNumbers.h"
 
 namespace ZaVoz
 {
@@ -81,7 +82,7 @@ void SkinPresetStore::markFactoryPreset (const juce::String& name)
 
 bool SkinPresetStore::isFactoryPreset (const juce::String& name) const
 {
-    return (bool) findChildNamed (presets, name).getProperty (factoryProperty, false);
+    return StoredNumbers::toBool (findChildNamed (presets, name).getProperty (factoryProperty, false));
 }
 
 bool SkinPresetStore::hasPreset (const juce::String& name) const
@@ -127,7 +128,7 @@ void SkinPresetStore::setChanged (bool changed)
 
 bool SkinPresetStore::wasChanged() const
 {
-    return (bool) presets.getProperty (wasChangedProperty, false);
+    return StoredNumbers::toBool (presets.getProperty (wasChangedProperty, false));
 }
 
 void SkinPresetStore::movePresetUp (const juce::String& name)
@@ -323,7 +324,7 @@ void SkinDb::SkinStoreInternal::applySkinTree (const juce::ValueTree& skinTree, 
             continue; // skins never create ids
 
         const auto id = entry->id;
-        const bool initialised = c.getProperty (colourInitializedProperty, true);
+        const bool initialised = StoredNumbers::toBool (c.getProperty (colourInitializedProperty, true));
         const auto colour = juce::Colour::fromString (c.getProperty (colourProperty, juce::String()).toString());
 
         if (asDefaults)
@@ -461,7 +462,7 @@ void SkinDb::SkinStoreInternal::restoreAppearance (const SkinDescriptor& descrip
 
     juce::Array<juce::ValueTree> factoryPresets;
     for (const auto& preset : store.presets)
-        if ((bool) preset.getProperty (factoryProperty, false))
+        if (StoredNumbers::toBool (preset.getProperty (factoryProperty, false)))
             factoryPresets.add (preset.createCopy());
 
     const auto storedPresets = appearance.getChildWithName (presetsType);
@@ -472,7 +473,7 @@ void SkinDb::SkinStoreInternal::restoreAppearance (const SkinDescriptor& descrip
         store.presets = storedPresets.createCopy();
 
         for (int i = store.presets.getNumChildren(); --i >= 0;)
-            if ((bool) store.presets.getChild (i).getProperty (factoryProperty, false))
+            if (StoredNumbers::toBool (store.presets.getChild (i).getProperty (factoryProperty, false)))
                 store.presets.removeChild (i, nullptr);
 
         for (int i = 0; i < factoryPresets.size(); ++i)
