@@ -1,6 +1,6 @@
 #include "ui/presets/PluginPresetBox.h"
 
-#include "impulses/RegularFile.h"
+#include "impulses/FolderScan.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -171,10 +171,10 @@ void PluginPresetBox::rescanPresetFolder()
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
-                                        processor.getPresetFilePattern(), juce::File::FollowSymlinks::noCycles);
-    // A folder scan also meets pipes, sockets and devices, which a load must never open.
-    files.removeIf ([] (const juce::File& f) { return ! isRegularFile (f); });
+    // JUCE's own recursive search compares a link's target as text, so an alias of the preset
+    // folder would be entered again and again; regular files only, as a load must never open a
+    // pipe or a device.
+    auto files = findEachFileOnce (folder, processor.getPresetFilePattern());
 
     std::sort (files.begin(), files.end(),
                [&folder] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b, folder) < 0; });

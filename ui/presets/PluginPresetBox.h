@@ -49,9 +49,10 @@ public:
     ~PluginPresetBox() override;
 
     //==============================================================================================
-    /** Rebuilds the lists from the preset folder and all its sub-folders (symbolic links followed
-        without cycles, hidden entries and anything that is not a regular file skipped), sorted
-        with comparePresetFiles. A missing folder gives an empty list. */
+    /** Rebuilds the lists from the preset folder and all its sub-folders (findEachFileOnce:
+        symbolic links followed, but each real folder entered and each real file listed once;
+        hidden entries and anything that is not a regular file skipped), sorted with
+        comparePresetFiles. A missing folder gives an empty list. */
     void rescanPresetFolder();
 
     /** The list order: -1 when a comes before b, 1 when after, 0 only for the same path.
