@@ -1,31 +1,14 @@
 #include "impulses/FileTreeBrowser.h"
 
+#include "impulses/FolderScan.h"
 #include "impulses/RegularFile.h"
 #include "ui/skins/SkinColourIds.h"
-
-#if ! JUCE_WINDOWS
- #include <cstdlib>
-#endif
 
 namespace ZaVoz
 {
 
 namespace
 {
-/** The path with every symbolic link resolved; empty when it cannot be resolved (a dangling
-    link, a missing folder). */
-juce::String fileTreeResolvedPath (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    // JUCE resolves a link to its final path; folders above it are taken as they are.
-    return (file.isSymbolicLink() ? file.getLinkedTarget() : file).getFullPathName();
-   #else
-    std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (file.getFullPathName().toRawUTF8(), nullptr),
-                                                           &std::free);
-    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : juce::String();
-   #endif
-}
-
 juce::String fileTreeDriveName (const FileTreeBrowser::Drive& drive)
 {
     switch (drive.kind)
@@ -128,14 +111,14 @@ bool FileTreeListingFilter::leadsIntoCycle (const juce::File& directory)
     if (! directory.isSymbolicLink())
         return false;
 
-    const auto targetPath = fileTreeResolvedPath (directory);
+    const auto targetPath = getRealPath (directory);
     if (targetPath.isEmpty())
         return false; // dangling: not a folder at all
 
     const juce::File target (targetPath);
     for (auto folder = directory.getParentDirectory();;)
     {
-        const auto folderPath = fileTreeResolvedPath (folder);
+        const auto folderPath = getRealPath (folder);
         if (folderPath.isNotEmpty())
         {
             const juce::File resolvedFolder (folderPath);

@@ -34,8 +34,9 @@ public:
 
     /** True when the folder is a symbolic link whose target holds (or is) a folder on the link's
         own path: its parent, that one's parent and so on up to the file-system root, each taken
-        with its links resolved. Opening such a folder would show the same folders again and
-        again, which JUCE's recursive searches avoid with File::FollowSymlinks::noCycles. */
+        with the links of every level resolved (getRealPath), so that an alias of a folder on the
+        path counts as that folder. Opening such a folder would show the same folders again and
+        again. */
     static bool leadsIntoCycle (const juce::File& directory);
 };
 

@@ -1,6 +1,6 @@
 #include "ui/presets/PluginPresetBox.h"
 
-#include "impulses/RegularFile.h"
+#include "impulses/FolderScan.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -171,10 +171,10 @@ void PluginPresetBox::rescanPresetFolder()
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
-                                        processor.getPresetFilePattern(), juce::File::FollowSymlinks::noCycles);
-    // A folder scan also meets pipes, sockets and devices, which a load must never open.
-    files.removeIf ([] (const juce::File& f) { return ! isRegularFile (f); });
+    // JUCE's own recursive search compares a link's target as text, so an alias of the preset
+    // folder would be entered again and again; regular files only, as a load must never open a
+    // pipe or a device.
+    auto files = findEachFileOnce (folder, processor.getPresetFilePattern());
 
     std::sort (files.begin(), files.end(),
                [&folder] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b, folder) < 0; });
@@ -212,12 +212,25 @@ juce::File PluginPresetBox::makePresetFileTarget (const juce::File& folder, cons
     return presetBoxChildNamed (folder, stem + "." + extension);
 }
 
-juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const juce::String& stem,
-                                                const juce::String& extension, const juce::MemoryBlock& bytes,
-                                                const NumberedNames& numbered)
+NewPresetFile PluginPresetBox::writeNewPresetFile (const juce::File& folder, const juce::String& stem,
+                                                   const juce::String& extension, const juce::MemoryBlock& bytes,
+                                                   const NumberedNames& numbered)
 {
-    if (makePresetFileTarget (folder, stem, extension) == juce::File() || ! folder.isDirectory())
-        return {};
+    const auto failed = [] (const juce::String& reason) { return NewPresetFile { {}, reason }; };
+    const auto numberedStem = [&] (int n) { return stem + numbered.separator + "(" + juce::String (n) + ")"; };
+
+   #if JUCE_WINDOWS
+    const juce::String refusedName ("The name cannot be a file name: it may not start with a dot or hold any of "
+                                    ": * ? \" < > |.");
+   #else
+    const juce::String refusedName ("The name cannot be a file name: it may not start with a dot.");
+   #endif
+
+    if (makePresetFileTarget (folder, stem, extension) == juce::File())
+        return failed (refusedName);
+
+    if (! folder.isDirectory())
+        return failed ("The folder \"" + folder.getFullPathName() + "\" does not exist.");
 
     const auto numberedFolder = numbered.folder == juce::File() ? folder : numbered.folder;
 
@@ -229,12 +242,10 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
     for (int n = 0; n <= numbered.maxNumber; ++n)
     {
         const auto target = n == 0 ? makePresetFileTarget (folder, stem, extension)
-                                   : makePresetFileTarget (numberedFolder,
-                                                           stem + numbered.separator + "(" + juce::String (n) + ")",
-                                                           extension);
+                                   : makePresetFileTarget (numberedFolder, numberedStem (n), extension);
 
         if (target == juce::File())
-            return {};
+            return failed (refusedName);
 
         if (target.exists() || target.isSymbolicLink())
             continue;
@@ -244,7 +255,8 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
             temp = presetBoxWriteTemporaryFile (target.getParentDirectory(), bytes);
 
             if (temp == nullptr)
-                return {};
+                return failed ("The folder \"" + target.getParentDirectory().getFullPathName()
+                               + "\" cannot be written to.");
         }
 
         const auto tempPath = presetBoxNativePath (temp->getFile());
@@ -252,7 +264,7 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
         std::filesystem::create_hard_link (tempPath, presetBoxNativePath (target), error);
 
         if (! error)
-            return target;
+            return { target, {} };
 
         if (error == std::errc::file_exists)
             continue;
@@ -262,15 +274,27 @@ juce::File PluginPresetBox::writeNewPresetFile (const juce::File& folder, const 
             continue;
 
         std::filesystem::rename (tempPath, presetBoxNativePath (target), error);
-        return error ? juce::File() : target;
+
+        if (! error)
+            return { target, {} };
+
+        // A name is checked for its length only when it is written: a numbered name can pass
+        // the limit that the name itself kept.
+        if (error == std::errc::filename_too_long)
+            return failed (n == 0 ? "The file name would be longer than the file system allows."
+                                  : "The name is taken, and its numbered form would be longer than the file "
+                                    "system allows.");
+
+        return failed ("The file system refused the new file: " + juce::String (error.message()) + ".");
     }
 
-    return {};
+    return failed ("The name \"" + stem + "\" and the numbered names \"" + numberedStem (1) + "\" to \""
+                   + numberedStem (numbered.maxNumber) + "\" are all taken.");
 }
 
-juce::File PluginPresetBox::writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
-                                                   const juce::File& folder, const juce::String& stem,
-                                                   const juce::String& extension, const NumberedNames& numbered)
+NewPresetFile PluginPresetBox::writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
+                                                      const juce::File& folder, const juce::String& stem,
+                                                      const juce::String& extension, const NumberedNames& numbered)
 {
     // A state written while a load restores could mix the old state with the new one.
     loader.waitForThreadToExit (-1);
@@ -419,7 +443,7 @@ bool PluginPresetBox::savePreset (const juce::String& name, const juce::String& 
 
     const auto written = writeStateAsNewPreset (processor, *this, folder, stem, extension);
     rescanPresetFolder();
-    return written != juce::File();
+    return written.file != juce::File();
 }
 
 void PluginPresetBox::revealPresetFolder()

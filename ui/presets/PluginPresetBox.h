@@ -19,6 +19,13 @@ struct PresetNumberedNames
     int maxNumber = 999999;             // the last number tried; then nothing is written
 };
 
+/** What PluginPresetBox::writeNewPresetFile did: the file it wrote, or why it wrote none. */
+struct NewPresetFile
+{
+    juce::File file;      // empty when nothing was written
+    juce::String failure; // when nothing was written: the reason, in sentences for the user
+};
+
 /** The preset box bound to a processor's preset folder: it lists the preset files of the folder
     and its sub-folders (user presets first, then sub-folders by name, then "Factory Presets",
     then "Snapshots"), loads a preset on its own "Preset setter" thread behind the wait overlay
@@ -49,9 +56,10 @@ public:
     ~PluginPresetBox() override;
 
     //==============================================================================================
-    /** Rebuilds the lists from the preset folder and all its sub-folders (symbolic links followed
-        without cycles, hidden entries and anything that is not a regular file skipped), sorted
-        with comparePresetFiles. A missing folder gives an empty list. */
+    /** Rebuilds the lists from the preset folder and all its sub-folders (findEachFileOnce:
+        symbolic links followed, but each real folder entered and each real file listed once;
+        hidden entries and anything that is not a regular file skipped), sorted with
+        comparePresetFiles. A missing folder gives an empty list. */
     void rescanPresetFolder();
 
     /** The list order: -1 when a comes before b, 1 when after, 0 only for the same path.
@@ -82,17 +90,19 @@ public:
         first numbered name (see NumberedNames) that names nothing yet: through a temporary file
         beside it that is then linked (or, on a file system without links, renamed) to the name,
         so that no existing file is ever replaced or appended to. Every name is made with
-        makePresetChild. The written file, or an empty one when nothing was written. */
-    static juce::File writeNewPresetFile (const juce::File& folder, const juce::String& stem,
-                                          const juce::String& extension, const juce::MemoryBlock& bytes,
-                                          const NumberedNames& numbered = {});
+        makePresetChild. The written file or, when nothing was written, the reason: a name that
+        cannot be a file name, a folder that is missing or cannot be written to, every name taken,
+        a name longer than the file system allows, or the file system's own error. */
+    static NewPresetFile writeNewPresetFile (const juce::File& folder, const juce::String& stem,
+                                             const juce::String& extension, const juce::MemoryBlock& bytes,
+                                             const NumberedNames& numbered = {});
 
     /** Waits for a load running on loader to end (so that the state saved is never half
         restored), then writes the processor's state block (what the host gets) as a new preset
-        with writeNewPresetFile. The written file, or an empty one. */
-    static juce::File writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
-                                             const juce::File& folder, const juce::String& stem,
-                                             const juce::String& extension, const NumberedNames& numbered = {});
+        with writeNewPresetFile, whose result it returns. */
+    static NewPresetFile writeStateAsNewPreset (ZNAudioProcessor& processor, juce::Thread& loader,
+                                                const juce::File& folder, const juce::String& stem,
+                                                const juce::String& extension, const NumberedNames& numbered = {});
 
     /** "\" -> "__backslash__", then "/" -> "__slash__", so that a name is one file name. */
     static juce::String escapePresetName (const juce::String& name);

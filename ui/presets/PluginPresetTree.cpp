@@ -6,6 +6,18 @@
 
 namespace ZaVoz
 {
+namespace
+{
+/** A typed name as a notice quotes it: a long one cut short, as the box wraps only at blanks. */
+juce::String presetTreeQuotedName (const juce::String& name)
+{
+    constexpr int maxShown = 40;
+    const auto shown = name.length() > maxShown ? name.substring (0, maxShown) + juce::String::fromUTF8 ("\xe2\x80\xa6")
+                                                : name;
+    return "\"" + shown + "\"";
+}
+} // namespace
+
 //==================================================================================================
 PluginPresetTree::ProcessorWatch::ProcessorWatch (PluginPresetTree& o, ZNAudioProcessor& p)
     : DeletionChecker (&p), owner (o)
@@ -110,9 +122,6 @@ juce::File PluginPresetTree::addPreset (const juce::String& typedName)
 
     const auto folder = chooseFolderForNewPreset (presetFolder, fileTree.getSelectedFile());
 
-    if (PluginPresetBox::makePresetFileTarget (folder, stem, presetFileExtension) == juce::File())
-        return {};
-
     // A taken name is numbered "name(n)" in the preset folder itself, whichever folder was
     // chosen, up to 99; when all are taken nothing is written (no file is ever appended to).
     PresetNumberedNames numbered;
@@ -122,7 +131,12 @@ juce::File PluginPresetTree::addPreset (const juce::String& typedName)
 
     const auto written = PluginPresetBox::writeStateAsNewPreset (*p, *this, folder, stem, presetFileExtension, numbered);
     fileTree.refreshKeepingOpenness();
-    return written;
+
+    // The editor's message box shows it on a later turn of the message loop.
+    if (written.file == juce::File())
+        p->postMessage ("The preset " + presetTreeQuotedName (typedName) + " was not saved. " + written.failure);
+
+    return written.file;
 }
 
 juce::File PluginPresetTree::addFolder (const juce::String& typedName)

@@ -66,7 +66,9 @@ public:
         first free name "name(n)" (n = 1 to maxNumberedPresetNames) in the preset folder itself;
         when all are taken nothing is written. A running load is waited for first. Refreshes the
         tree after a write attempt. Returns the file written, or an empty file when nothing was
-        (empty or refused name, every name taken, no processor). */
+        (empty or refused name, every name taken, a name too long, no processor). Unless the name
+        was empty or the processor has gone, a save that writes nothing posts its reason as a
+        notice for the editor's message box (ZNAudioProcessor::postMessage). */
     juce::File addPreset (const juce::String& typedName);
 
     /** The numbered names a taken preset name may use. */

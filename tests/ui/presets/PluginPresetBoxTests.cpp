@@ -167,6 +167,65 @@ TEST_F (PluginPresetBoxTest, listHoldsRegularPresetFilesBelowTheFolderAndSkipsEv
     EXPECT_EQ (empty.getFileToReveal(), juce::File());
 }
 
+TEST_F (PluginPresetBoxTest, linksAreFollowedButEveryRealFolderIsEnteredAndEveryPresetListedOnce)
+{
+    // "alias" gives the temporary root, and the preset folder in it, a second name that a link's
+    // target compared as text never matches.
+    ASSERT_TRUE (root.getChildFile ("Outside/Hall.TestPreset").create().wasOk());
+    ASSERT_TRUE (root.getChildFile ("Outside/Inner/Solo.TestPreset").create().wasOk());
+    if (! root.createSymbolicLink (root.getChildFile ("alias"), false))
+        GTEST_SKIP() << "this file system makes no links";
+
+    struct Link { const char* name; const char* target; }; // in the preset folder; below root
+    struct Case
+    {
+        const char* name;
+        std::vector<Link> links;
+        std::vector<juce::String> expected;
+    };
+
+    const std::vector<juce::String> eachOnce { "Piano.TestPreset", "Sub/Organ.TestPreset",
+                                               "Factory Presets/Default.TestPreset" };
+    const Case cases[] = {
+        { "two links to an alias of the preset folder",
+          { { "Factory Presets/a", "alias/Test Presets" }, { "Factory Presets/b", "alias/Test Presets" } }, eachOnce },
+        { "loops deep inside, plain and through the alias",
+          { { "Sub/Deep/Deeper/up", "Test Presets/Sub" }, { "Sub/Deep/Deeper/round", "alias/Test Presets/Sub/Deep" } },
+          eachOnce },
+        { "links to a folder and a preset inside: listed where they really are",
+          { { "Also Sub", "Test Presets/Sub" }, { "Sub/Piano again.TestPreset", "Test Presets/Piano.TestPreset" } },
+          eachOnce },
+        { "a folder outside: listed under the first link's name, once",
+          { { "Packs", "Outside" }, { "Sub/Packs again", "alias/Outside" } },
+          { "Piano.TestPreset", "Packs/Hall.TestPreset", "Packs/Inner/Solo.TestPreset", "Sub/Organ.TestPreset",
+            "Factory Presets/Default.TestPreset" } },
+        { "a preset outside: listed under the link's name",
+          { { "Solo.TestPreset", "Outside/Inner/Solo.TestPreset" } },
+          { "Piano.TestPreset", "Solo.TestPreset", "Sub/Organ.TestPreset", "Factory Presets/Default.TestPreset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively(); // links inside go, their targets stay
+        ASSERT_TRUE (folder.getChildFile ("Piano.TestPreset").create().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("Sub/Organ.TestPreset").create().wasOk());
+
+        for (const auto& link : c.links)
+        {
+            const auto file = folder.getChildFile (link.name);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (juce::File::createSymbolicLink (file, root.getChildFile (link.target).getFullPathName(), false))
+                << link.name;
+        }
+
+        auto p = makeProcessor();
+        PluginPresetBox box (*p);
+        EXPECT_EQ (presetNamesOf (box), c.expected);
+        EXPECT_TRUE (box.isFactoryPreset (box.getNumPresets() - 1));
+    }
+}
+
 TEST_F (PluginPresetBoxTest, savedPresetsStayInsideTheFolderAndNeverTouchAnExistingFile)
 {
     auto p = makeProcessor();

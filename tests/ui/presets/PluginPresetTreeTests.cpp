@@ -11,6 +11,7 @@
 #include "tests/support/ModalAlert.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/Screenshots.h"
+#include "tests/ui/editor/FrameTestEditor.h"
 #include "tests/ui/presets/PresetLoadTestSupport.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/presets/PluginPresetTree.h"
@@ -157,6 +158,8 @@ TEST_F (PluginPresetTreeTest, typedNamesBecomePresetsInsideTheFolderAndNeverTouc
         {
             EXPECT_EQ (written, juce::File()) << c.name;
             EXPECT_EQ (countAfter, countBefore) << c.name;
+            // A refused name says so; an empty field was no save at all.
+            EXPECT_EQ (p->takeMessages().size(), juce::String (c.name).isEmpty() ? 0 : 1) << c.name;
             continue;
         }
 
@@ -268,6 +271,61 @@ TEST_F (PluginPresetTreeTest, aTakenNameGoesToTheFirstFreeNumberedNameInThePrese
 
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
         finishRefresh (*tree);
+    }
+}
+
+TEST (PluginPresetTreeFailedSave, theEditorsMessageBoxSaysWhyNothingWasWrittenAndNoFileChanges)
+{
+    FrameTest::FrameFixture f;
+    auto& editor = f.openEditor();
+    f.frame().timerCallback(); // the start-up step: from now on the frame shows the processor's notices
+    auto& box = f.frame().getMessageBox();
+    const auto folder = f.presetFolder;
+
+    // Every numbered name of "Oboe" taken; a name that just fits the file system's 255 bytes, taken,
+    // so that its numbered form does not fit.
+    ASSERT_TRUE (folder.getChildFile ("Oboe.TestPreset").replaceWithText ("taken"));
+    for (int n = 1; n <= PluginPresetTree::maxNumberedPresetNames; ++n)
+        ASSERT_TRUE (folder.getChildFile ("Oboe(" + juce::String (n) + ").TestPreset").replaceWithText ("taken " + juce::String (n)));
+    const auto longName = juce::String::repeatedString ("x", 255 - juce::String (".TestPreset").length());
+    ASSERT_TRUE (folder.getChildFile (longName + ".TestPreset").appendText ("long")); // no temporary file, whose name would not fit
+
+    PluginPresetTree tree (*f.processor, std::make_unique<PresetTreeNoRoots>());
+    const auto before = TestSupport::PresetLoaderTest::snapshot (folder);
+
+    struct Case
+    {
+        juce::String typed;
+        juce::String message;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        { "Oboe",
+          "The preset \"Oboe\" was not saved. The name \"Oboe\" and the numbered names \"Oboe(1)\" to \"Oboe(99)\" "
+          "are all taken.",
+          "PluginPresetTree_saveFailed_allTaken" },
+        { longName, // quoted cut short: the box wraps only at blanks
+          "The preset \"" + longName.substring (0, 40) + juce::String::fromUTF8 ("\xe2\x80\xa6") + "\" was not saved. "
+          "The name is taken, and its numbered form would be longer than the file system allows.",
+          "PluginPresetTree_saveFailed_tooLong" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screenshot);
+        EXPECT_EQ (tree.addPreset (c.typed), juce::File());
+        EXPECT_EQ (box.getCurrentMessage(), ""); // asynchronous: shown on a later turn of the loop
+
+        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getCurrentMessage().isNotEmpty(); }));
+        EXPECT_EQ (box.getCurrentMessage(), c.message);
+        f.frame().getSwitcher().timerCallback();
+        EXPECT_TRUE (f.frame().getSwitcher().isPageShown (&box) && box.isVisible());
+        TestSupport::saveScreenshot (editor, c.screenshot);
+
+        EXPECT_EQ (TestSupport::PresetLoaderTest::snapshot (folder), before);
+
+        box.buttonClicked (&box.getOkButton());
+        f.frame().getSwitcher().timerCallback();
     }
 }
 
