@@ -20,46 +20,14 @@ zep2_juce_module_dir(juce_core _zep2_core_dir)
 set(_zep2_core_file "native/juce_linux_CommonFile.cpp")
 file(READ "${_zep2_core_dir}/${_zep2_core_file}" _zep2_core_text)
 
-# 1. A checker for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF),
-#    the only text whose decoded size equals its byte count.
+# 1. The project's checker for well-formed UTF-8, the only text whose decoded size equals its
+#    byte count (inside JUCE's namespace: the header includes nothing).
 zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
 "//==============================================================================
 class DirectoryIterator::NativeIterator::Pimpl
 {"
 "//==============================================================================
-static bool isWellFormedUTF8Name (const char* name) noexcept
-{
-    for (auto* s = reinterpret_cast<const unsigned char*> (name); *s != 0;)
-    {
-        const auto lead = *s++;
-
-        if (lead < 0x80)
-            continue;
-
-        int numTrailing = 0;
-        unsigned char low = 0x80, high = 0xbf; // the range allowed for the first trailing byte
-
-        if (lead >= 0xc2 && lead <= 0xdf)       { numTrailing = 1; }
-        else if (lead == 0xe0)                  { numTrailing = 2; low = 0xa0; }
-        else if (lead == 0xed)                  { numTrailing = 2; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef)  { numTrailing = 2; }
-        else if (lead == 0xf0)                  { numTrailing = 3; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3)  { numTrailing = 3; }
-        else if (lead == 0xf4)                  { numTrailing = 3; high = 0x8f; }
-        else                                    { return false; }
-
-        for (int i = 0; i < numTrailing; ++i, ++s)
-        {
-            if (*s < low || *s > high) // also stops at the terminator
-                return false;
-
-            low = 0x80;
-            high = 0xbf;
-        }
-    }
-
-    return true;
-}
+#include \"${PROJECT_SOURCE_DIR}/impulses/WellFormedUtf8.h\"
 
 class DirectoryIterator::NativeIterator::Pimpl
 {")
@@ -67,6 +35,6 @@ class DirectoryIterator::NativeIterator::Pimpl
 # 2. The listing skips names that are not well-formed.
 zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
 "                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0)"
-"                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0 && isWellFormedUTF8Name (de->d_name))")
+"                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0 && ZaVoz::isWellFormedUtf8 (de->d_name))")
 
 zep2_use_mended_module(juce_core "${_zep2_core_file}" "${_zep2_core_text}")

@@ -1,6 +1,7 @@
 #include "impulses/FolderScan.h"
 
 #include "impulses/RegularFile.h"
+#include "impulses/WellFormedUtf8.h"
 
 #include <algorithm>
 #include <set>
@@ -64,7 +65,13 @@ juce::String getRealPath (const juce::File& file)
    #else
     std::error_code error;
     const auto real = std::filesystem::canonical (std::filesystem::u8path (path.toStdString()), error);
-    return error ? juce::String() : juce::String::fromUTF8 (real.u8string().c_str());
+    const auto bytes = real.u8string();
+
+    // A link may lead to a path whose bytes are no text (see WellFormedUtf8.h): none to give.
+    if (error || ! isWellFormedUtf8 (bytes.c_str()))
+        return {};
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
    #endif
 }
 

@@ -11,7 +11,8 @@ namespace ZaVoz
 {
 
 /** The path of what the file names with the links of every level resolved; empty when that
-    cannot be found (nothing there, a dangling link, no access). Any thread. */
+    cannot be found (nothing there, a dangling link, no access) or is not well-formed UTF-8. Any
+    thread. */
 juce::String getRealPath (const juce::File& file);
 
 /** Every regular file matching the patterns (as juce::File::findChildFiles takes them) in the

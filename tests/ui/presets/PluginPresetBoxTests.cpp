@@ -503,6 +503,15 @@ TEST_F (PluginPresetBoxTest, namesThatAreNotUtf8StayOutOfEveryListingAndAreLeftA
         }
     }
 
+    // Links with good names, in the preset folder, to a bad-named folder outside it holding a
+    // preset and to a bad-named file: the scan follows links, resolving them to such a path.
+    const auto outside = root.getFullPathName().toStdString() + "/" + badNames[0];
+    std::filesystem::create_directory (outside);
+    std::ofstream (outside + "/Inside.TestPreset") << "bad";
+    std::filesystem::create_symlink (outside, folder.getChildFile ("Linked").getFullPathName().toStdString());
+    std::filesystem::create_symlink (badFiles.front(), folder.getChildFile ("Linked.TestPreset").getFullPathName().toStdString());
+    badFiles.emplace_back (outside + "/Inside.TestPreset");
+
     // A stale factory hash: creation clears the factory folder, listing it.
     {
         StateTestProduct staleHash (StateTestProduct::Options(), root);
