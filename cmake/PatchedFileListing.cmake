@@ -16,13 +16,12 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
 
-zep2_juce_module_dir(juce_core _zep2_core_dir)
 set(_zep2_core_file "native/juce_linux_CommonFile.cpp")
-file(READ "${_zep2_core_dir}/${_zep2_core_file}" _zep2_core_text)
+zep2_read_juce_module_file(juce_core "${_zep2_core_file}" _zep2_core_text _zep2_core_source)
 
 # 1. The project's checker for well-formed UTF-8, the only text whose decoded size equals its
 #    byte count (inside JUCE's namespace: the header includes nothing).
-zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
+zep2_mend_text(_zep2_core_text "${_zep2_core_source}"
 "//==============================================================================
 class DirectoryIterator::NativeIterator::Pimpl
 {"
@@ -33,7 +32,7 @@ class DirectoryIterator::NativeIterator::Pimpl
 {")
 
 # 2. The listing skips names that are not well-formed.
-zep2_mend_text(_zep2_core_text "${_zep2_core_dir}/${_zep2_core_file}"
+zep2_mend_text(_zep2_core_text "${_zep2_core_source}"
 "                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0)"
 "                if (fnmatch (wildcardUTF8, de->d_name, FNM_CASEFOLD) == 0 && ZaVoz::isWellFormedUtf8 (de->d_name))")
 

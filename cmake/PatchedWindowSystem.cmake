@@ -16,13 +16,12 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TextMends.cmake)
 
-zep2_juce_module_dir(juce_gui_basics _zep2_gui_dir)
 set(_zep2_gui_file "native/x11/juce_linux_XWindowSystem.cpp")
-file(READ "${_zep2_gui_dir}/${_zep2_gui_file}" _zep2_gui_text)
+zep2_read_juce_module_file(juce_gui_basics "${_zep2_gui_file}" _zep2_gui_text _zep2_gui_source)
 
 # 1. Every new window: the protocol list only when the server knows WM_PROTOCOLS, and only with
 #    the protocols it knows.
-zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_source}"
 "    // Set window manager protocols
     xchangeProperty (windowH, atoms.protocols, XA_ATOM, 32, atoms.protocolList, 2);"
 "    // Set window manager protocols
@@ -40,7 +39,7 @@ zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 
 # 2. isMinimised (asked whenever a component checks whether it is showing): no WM_STATE, no
 #    window manager to have minimised the window.
-zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_source}"
 "bool XWindowSystem::isMinimised (::Window windowH) const
 {
     jassert (windowH != 0);
@@ -54,7 +53,7 @@ zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
 ")
 
 # 3. setMinimised: the request to the window manager needs WM_CHANGE_STATE.
-zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_source}"
 "    if (shouldBeMinimised)
     {
         auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));"
@@ -63,7 +62,7 @@ zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
         auto root = X11Symbols::getInstance()->xRootWindow (display, X11Symbols::getInstance()->xDefaultScreen (display));")
 
 # 4. Leaving full screen: the request to the window manager needs _NET_WM_STATE.
-zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_source}"
 "            Atom fs = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_WM_STATE_FULLSCREEN\");
 
             if (fs != None)"
@@ -72,7 +71,7 @@ zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
             if (fs != None && atoms.windowState != None)")
 
 # 5. A window without decorations: the KDE override type is set through _NET_WM_WINDOW_TYPE.
-zep2_mend_text(_zep2_gui_text "${_zep2_gui_dir}/${_zep2_gui_file}"
+zep2_mend_text(_zep2_gui_text "${_zep2_gui_source}"
 "    hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE\");
 
     if (hints != None)"

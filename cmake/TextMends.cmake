@@ -32,6 +32,15 @@ function(zep2_juce_module_dir module out_var)
     set(${out_var} "${_dir}" PARENT_SCOPE)
 endfunction()
 
+# Reads the file at path file inside the JUCE module whose interface target is module into
+# text_var, and sets source_var to its full path (which a mend's error names).
+function(zep2_read_juce_module_file module file text_var source_var)
+    zep2_juce_module_dir(${module} _dir)
+    file(READ "${_dir}/${file}" _text)
+    set(${text_var} "${_text}" PARENT_SCOPE)
+    set(${source_var} "${_dir}/${file}" PARENT_SCOPE)
+endfunction()
+
 # Compiles the JUCE module from a copy made in the build folder, with one of its files replaced
 # by mended text: module names the module's interface target (juce_core), file the file's path
 # inside the module, text its mended content. Every target that links the module gets the copy.

@@ -63,6 +63,14 @@ const std::vector<StoredNumberCase>& storedNumberCases()
     };
     return cases;
 }
+
+/** Restores the settings node from a state holding the one stored value. */
+void restoreOneProperty (Settings& node, const juce::Identifier& name, const juce::var& stored)
+{
+    juce::ValueTree tree (node.getType());
+    tree.setProperty (name, stored, nullptr);
+    node.setState (tree);
+}
 } // namespace
 
 TEST (StoredNumbers, numbersNoIntegerHoldsAreRefused)
@@ -100,9 +108,7 @@ TEST (StoredNumbers, doublesReadBackAsWrittenAndTextBeyondTheRangeIsRefused)
         EXPECT_EQ (StoredNumbers::toDouble (c.stored), c.expected);
 
         Settings node ("Meters");
-        juce::ValueTree tree ("Meters");
-        tree.setProperty ("Level", c.stored, nullptr);
-        node.setState (tree);
+        restoreOneProperty (node, "Level", c.stored);
         EXPECT_EQ (node.getDouble ("Level", -60.0), c.expected.value_or (-60.0));
     }
 
@@ -139,9 +145,7 @@ TEST (StoredNumbers, boolsAreReadFromTheDigitsNotFromAWrappedInteger)
 
         // The opposite default shows that the stored value was read.
         Settings node ("View");
-        juce::ValueTree tree ("View");
-        tree.setProperty ("Flag", c.stored, nullptr);
-        node.setState (tree);
+        restoreOneProperty (node, "Flag", c.stored);
         EXPECT_EQ (node.getBool ("Flag", ! c.expected), c.expected);
     }
 }
