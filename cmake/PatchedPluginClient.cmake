@@ -16,6 +16,9 @@ get_target_property(_zep2_client_sources juce_audio_plugin_client_VST3 INTERFACE
 list(GET _zep2_client_sources 0 _zep2_vst3_entry)
 get_filename_component(_zep2_client_dir "${_zep2_vst3_entry}" DIRECTORY)
 
+zep2_track_juce_sources("${_zep2_client_dir}"
+                        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+
 set(_zep2_patched_root "${CMAKE_BINARY_DIR}/patched-juce")
 # The copy keeps timestamps, and the patched wrapper is rewritten only when its text changes, so
 # a re-configure does not rebuild the wrapper.

@@ -4,6 +4,7 @@
 #include "impulses/RegularFile.h"
 #include "impulses/UntrustedXml.h"
 #include "impulses/ValueTreeValidator.h"
+#include "impulses/WellFormedUtf8.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,11 +26,6 @@ namespace
     bool hasExtension (const juce::String& path, const char* extension)
     {
         return juce::File::createFileWithoutCheckingPath (path).hasFileExtension (extension);
-    }
-
-    bool isValidUtf8 (const char* data, size_t size)
-    {
-        return ValueTreeValidator::isStrictUtf8 (data, size);
     }
 
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
@@ -59,7 +55,9 @@ namespace
             buffer.writeByte (c);
         }
 
-        if (! isValidUtf8 (static_cast<const char*> (buffer.getData()), buffer.getDataSize()))
+        const auto* text = static_cast<const char*> (buffer.getData());
+
+        if (! isWellFormedUtf8 (text, text + buffer.getDataSize()))
             return false;
 
         result = buffer.toUTF8();
@@ -499,7 +497,9 @@ juce::String decodeCompressedImpulseHeader (const juce::String& text)
             break;
     }
 
-    if (! isValidUtf8 (static_cast<const char*> (out.getData()), out.getDataSize()))
+    const auto* header = static_cast<const char*> (out.getData());
+
+    if (! isWellFormedUtf8 (header, header + out.getDataSize()))
         return {};
 
     return out.toUTF8();

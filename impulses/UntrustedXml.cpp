@@ -1,6 +1,7 @@
 #include "impulses/UntrustedXml.h"
 
 #include "impulses/ValueTreeValidator.h"
+#include "impulses/WellFormedUtf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -438,7 +439,7 @@ juce::String UntrustedXml::check (const void* data, size_t numBytes, const XmlTe
     if (std::memchr (data, 0, numBytes) != nullptr)
         return "zero byte in the text";
 
-    if (! ValueTreeValidator::isStrictUtf8 (data, numBytes))
+    if (! isWellFormedUtf8 (static_cast<const char*> (data), static_cast<const char*> (data) + numBytes))
         return "text is not UTF-8";
 
     return UntrustedXmlScanner (static_cast<const char*> (data), numBytes, limits).run();

@@ -1,5 +1,7 @@
 #include "impulses/ValueTreeValidator.h"
 
+#include "impulses/WellFormedUtf8.h"
+
 #include <climits>
 #include <cstring>
 
@@ -95,7 +97,7 @@ namespace
 
             length = (size_t) (end - start);
 
-            if (! ValueTreeValidator::isStrictUtf8 (start, length))
+            if (! isWellFormedUtf8 (reinterpret_cast<const char*> (start), reinterpret_cast<const char*> (end)))
                 return fail ("string is not UTF-8");
 
             pos += length + 1;
@@ -179,7 +181,8 @@ namespace
                 case markerString:
                     if (payload < 1 || data[pos + payload - 1] != 0)
                         return fail ("unterminated string value");
-                    if (! ValueTreeValidator::isStrictUtf8 (data + pos, payload - 1))
+                    if (! isWellFormedUtf8 (reinterpret_cast<const char*> (data + pos),
+                                           reinterpret_cast<const char*> (data + pos + payload - 1)))
                         return fail ("string value is not UTF-8");
                     return blob (payload);
 
@@ -262,50 +265,6 @@ juce::ValueTree ValueTreeValidator::readBinaryTree (const void* data, size_t num
         return {};
 
     return juce::ValueTree::readFromData (data, numBytes);
-}
-
-bool ValueTreeValidator::isStrictUtf8 (const void* data, size_t numBytes) noexcept
-{
-    const auto* p = static_cast<const std::uint8_t*> (data);
-    const auto* end = p + numBytes;
-
-    auto continuation = [&] (std::uint8_t low, std::uint8_t high)
-    {
-        if (p == end || *p < low || *p > high)
-            return false;
-        ++p;
-        return true;
-    };
-
-    while (p < end)
-    {
-        const auto b = *p++;
-
-        if (b < 0x80)
-            continue;
-
-        bool ok = false;
-
-        if (b >= 0xc2 && b <= 0xdf)
-            ok = continuation (0x80, 0xbf);
-        else if (b == 0xe0)
-            ok = continuation (0xa0, 0xbf) && continuation (0x80, 0xbf);
-        else if ((b >= 0xe1 && b <= 0xec) || b == 0xee || b == 0xef)
-            ok = continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
-        else if (b == 0xed)
-            ok = continuation (0x80, 0x9f) && continuation (0x80, 0xbf);
-        else if (b == 0xf0)
-            ok = continuation (0x90, 0xbf) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
-        else if (b >= 0xf1 && b <= 0xf3)
-            ok = continuation (0x80, 0xbf) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
-        else if (b == 0xf4)
-            ok = continuation (0x80, 0x8f) && continuation (0x80, 0xbf) && continuation (0x80, 0xbf);
-
-        if (! ok)
-            return false;
-    }
-
-    return true;
 }
 
 bool ValueTreeValidator::isBoundedMemoryBlockBase64 (juce::StringRef text, size_t maxBytes)

@@ -41,12 +41,6 @@ public:
     static juce::ValueTree readBinaryTree (const void* data, size_t numBytes,
                                            juce::String* errorText = nullptr, const Limits& limits = {});
 
-    /** True when the bytes are well-formed UTF-8 in its shortest form (no overlong sequences,
-        no surrogates, nothing above U+10FFFF). JUCE keeps a string's bytes as read but counts
-        them by decoded character when writing, so an overlong sequence read in would be written
-        out short and corrupt everything after it. */
-    static bool isStrictUtf8 (const void* data, size_t numBytes) noexcept;
-
     /** True when text is in juce::MemoryBlock::toBase64Encoding's form ("<size>.<chars>") with a
         size of digits only, no larger than maxBytes and no larger than the characters after the
         dot can fill. */

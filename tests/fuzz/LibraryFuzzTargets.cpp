@@ -8,6 +8,7 @@
 #include "impulses/AudioFileArrangement.h"
 #include "impulses/UntrustedXml.h"
 #include "impulses/ValueTreeValidator.h"
+#include "impulses/WellFormedUtf8.h"
 #include "processor/PluginProperties.h"
 #include "tests/impulses/CraftedImpulseFiles.h"
 #include "tests/impulses/ImpulseTestSupport.h"
@@ -153,7 +154,7 @@ int settingsFile (const std::uint8_t* data, size_t size)
 int skinAppearance (const std::uint8_t* data, size_t size)
 {
     // A value of the settings file is text JUCE read from the gated file: UTF-8.
-    if (! ZaVoz::ValueTreeValidator::isStrictUtf8 (data, size))
+    if (! ZaVoz::isWellFormedUtf8 (reinterpret_cast<const char*> (data), reinterpret_cast<const char*> (data + size)))
         return 0;
 
     libraryFuzzMessageThread();

@@ -120,24 +120,6 @@ TEST (ValueTreeValidator, refusesCraftedSizes)
     EXPECT_FALSE (ValueTreeValidator::isValidBinaryTree (nullptr, 0));
 }
 
-TEST (ValueTreeValidator, strictUtf8)
-{
-    struct Case { const char* bytes; bool valid; };
-    const Case cases[] = {
-        { "plain ascii", true },
-        { "\xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb5", true },   // two-, three- and four-byte forms
-        { "\xc0\x97", false },          // overlong
-        { "\xe0\x80\x80", false },      // overlong
-        { "\xed\xa0\x80", false },      // surrogate
-        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
-        { "\xc3", false },              // cut short
-        { "\x80", false },              // stray continuation
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (ValueTreeValidator::isStrictUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << c.bytes;
-}
-
 TEST (ValueTreeValidator, boundsDepthAndCounts)
 {
     // A chain of 10,000 nested trees would overflow the stack in JUCE's recursive reader.
