@@ -1,5 +1,7 @@
 #include "processor/AudioProcessorParameterDB.h"
 
+#include "processor/StoredNumbers.h"
+
 #include <cmath>
 #include <limits>
 
@@ -149,10 +151,17 @@ float AudioProcessorParameterDB::getValueForText (const juce::String& text) cons
     if (text.contains ("-oo"))
         return 0.0f;
 
-    auto number = (float) text.getDoubleValue();
+    // A host hands over what its user typed: a value beyond double's range takes the end of the
+    // range on its side (JUCE's reader took "1e4294967297" for 10).
+    const auto number = StoredNumbers::readTypedNumber (text);
+
     if (std::isnan (number))
-        number = 0.0f;    // read like a text without a number
-    return toNormalised ((double) number);
+        return toNormalised (0.0);    // read like a text without a number
+
+    // Rounded to float as the value is held; beyond float's range, the infinity of its side.
+    return toNormalised (std::abs (number) <= (double) std::numeric_limits<float>::max()
+                             ? (double) (float) number
+                             : std::copysign (std::numeric_limits<double>::infinity(), number));
 }
 
 juce::String AudioProcessorParameterDB::getParameterID() const

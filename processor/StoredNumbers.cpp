@@ -1,5 +1,6 @@
 #include "processor/StoredNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,29 +33,101 @@ namespace
 
         return *word == 0;
     }
-}
+
+    enum class Range { inside, tooLarge, tooSmall };
+
+    /** Of the text of a decimal number beyond double's range (as std::from_chars took it: an
+        optional '-', digits with a point among them, an exponent): whether it is too large
+        rather than too small. Out of range, the decimal exponent of its first significant digit
+        lies far from 0, so its sign decides. */
+    bool isTooLarge (const char* p, const char* end) noexcept
+    {
+        long long integerDigits = 0, zerosAfterPoint = 0; // significant ones; zeros before any
+        bool afterPoint = false, significant = false;
+
+        for (; p != end && *p != 'e' && *p != 'E'; ++p)
+        {
+            if (*p == '.')
+                afterPoint = true;
+            else if (*p >= '0' && *p <= '9')
+            {
+                significant = significant || *p != '0';
+
+                if (significant && ! afterPoint)
+                    ++integerDigits;
+                else if (! significant && afterPoint)
+                    ++zerosAfterPoint;
+            }
+        }
+
+        long long exponent = 0;
+
+        if (p != end && ++p != end)
+        {
+            const bool negative = *p == '-';
+            if (*p == '-' || *p == '+')
+                ++p;
+
+            constexpr long long limit = 1000000000; // far beyond any double's exponent
+            for (; p != end && *p >= '0' && *p <= '9'; ++p)
+                exponent = std::min (limit, exponent * 10 + (*p - '0'));
+
+            exponent = negative ? -exponent : exponent;
+        }
+
+        return (integerDigits > 0 ? integerDigits - 1 : -(zerosAfterPoint + 1)) + exponent > 0;
+    }
+
+    /** The number at the start of the text, after blanks and a '+' (JUCE's readers take both):
+        0 when it begins with none. A value beyond double's range gives the infinity of its sign
+        when too large and 0 when too small, with the range it left. The standard parser reports
+        such a value, where JUCE's overflows its exponent; it is also independent of the locale. */
+    double readNumber (const juce::String& text, Range& range) noexcept
+    {
+        range = Range::inside;
+        const char* end = text.toRawUTF8() + text.getNumBytesAsUTF8();
+        const char* p = skipBlanks (text.toRawUTF8(), end);
+
+        if (p != end && *p == '+' && ++p != end && *p == '-')
+            return 0.0;
+
+        double d = 0.0;
+        const auto result = std::from_chars (p, end, d);
+
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            if (! isTooLarge (p, result.ptr))
+            {
+                range = Range::tooSmall;
+                return 0.0;
+            }
+
+            range = Range::tooLarge;
+            return std::copysign (std::numeric_limits<double>::infinity(), *p == '-' ? -1.0 : 1.0);
+        }
+
+        return result.ec == std::errc() ? d : 0.0;
+    }
+} // namespace
 
 std::optional<double> StoredNumbers::toDouble (const juce::var& value) noexcept
 {
     if (! value.isString())
         return (double) value;
 
-    // The standard parser reports a value beyond double's range, where JUCE's would overflow its
-    // exponent; it is also independent of the locale. It takes no blanks and no '+' sign.
-    const auto text = value.toString();
-    const char* end = text.toRawUTF8() + text.getNumBytesAsUTF8();
-    const char* p = skipBlanks (text.toRawUTF8(), end);
+    Range range;
+    const auto d = readNumber (value.toString(), range);
 
-    if (p != end && *p == '+' && ++p != end && *p == '-')
-        return 0.0;
-
-    double d = 0.0;
-    const auto result = std::from_chars (p, end, d);
-
-    if (result.ec == std::errc::result_out_of_range)
+    if (range != Range::inside)
         return std::nullopt;
 
-    return result.ec == std::errc() ? d : 0.0;
+    return d;
+}
+
+double StoredNumbers::readTypedNumber (const juce::String& text) noexcept
+{
+    Range range;
+    return readNumber (text, range);
 }
 
 std::optional<int> StoredNumbers::toInt (const juce::var& value) noexcept

@@ -20,6 +20,12 @@ namespace StoredNumbers
     through as they are. Any thread. */
 std::optional<double> toDouble (const juce::var& value) noexcept;
 
+/** A number a host or the user typed as text, read as toDouble reads text, except that a value
+    beyond double's range reads as the infinity of its sign and one too small to tell from zero
+    as zero: never as some other value, as JUCE's reader gives ("1e4294967297" reads as 10
+    there). Any thread. */
+double readTypedNumber (const juce::String& text) noexcept;
+
 /** The stored value as an int, truncated toward zero as a cast would (text read as by
     toDouble, a bool as 0 or 1), or nothing when it is not finite or lies outside int's range.
     Any thread. */

@@ -91,7 +91,11 @@ TEST (AudioProcessorParameterDB, readsTextsContainingMinusInfinityAndLeadingNumb
     for (const auto& c : { Case { "-oo dB", 0.0f }, Case { "-oo", 0.0f }, Case { "gain -oo!", 0.0f },
                            Case { "-6 dB", 114.0f / 144.0f }, Case { "  -6dB", 114.0f / 144.0f },
                            Case { "100", 1.0f }, Case { "-130", 0.0f }, Case { "loud", 120.0f / 144.0f },
-                           Case { "", 120.0f / 144.0f } })
+                           Case { "", 120.0f / 144.0f },
+                           // beyond double's range: the end of its side (JUCE read these as +-10 dB)
+                           Case { "1e4294967297", 1.0f }, Case { "-1e4294967297", 0.0f },
+                           Case { "1e400", 1.0f }, Case { "-1e400 dB", 0.0f }, Case { "1e39", 1.0f },
+                           Case { "1e-400", 120.0f / 144.0f } })
         EXPECT_NEAR (p.getValueForText (c.text), c.expected, 1e-6f) << c.text;
 }
 

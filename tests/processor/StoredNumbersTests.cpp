@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "processor/AuxSend.h"
@@ -115,6 +116,31 @@ TEST (StoredNumbers, doublesReadBackAsWrittenAndTextBeyondTheRangeIsRefused)
     const auto nan = StoredNumbers::toDouble ("nan");
     ASSERT_TRUE (nan.has_value());
     EXPECT_TRUE (std::isnan (*nan));
+}
+
+// Typed text is never refused: beyond double's range it takes the side it lies on.
+TEST (StoredNumbers, typedNumbersBeyondTheRangeReadAsTheInfinityOrZeroOfTheirSide)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const std::string zeros (400, '0');
+    struct Case { std::string text; double expected; };
+    const Case cases[] {
+        { "1e4294967297", inf },
+        { "-1e4294967297", -inf },
+        { " +1e400 dB", inf },
+        { "1e-4294967297", 0.0 },
+        { "-123e-400", 0.0 },
+        { "1" + zeros, inf },
+        { "0." + zeros + "1", 0.0 },
+        { "0.01e311", inf },           // first digit at 10^-2: 10^309
+        { "0.001e311", 1.0e308 },
+        { "1000e-310", 1.0e-307 },
+        { "-12.5 dB", -12.5 },
+        { "loud", 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StoredNumbers::readTypedNumber (c.text), c.expected) << c.text;
 }
 
 TEST (StoredNumbers, boolsAreReadFromTheDigitsNotFromAWrappedInteger)
