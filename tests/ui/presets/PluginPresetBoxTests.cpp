@@ -473,6 +473,52 @@ TEST_F (PluginPresetBoxTest, theFolderButtonShowsTheFirstEntryOrTheFolderItself)
 }
 
 #if ! JUCE_WINDOWS // Windows names are UTF-16: no such name reaches a listing there
+// Names a check that refused every byte from 0x80 on would lose: two-, three- and four-byte forms
+// and the lowest three-byte and highest four-byte sequences.
+TEST_F (PluginPresetBoxTest, wellFormedNonAsciiNamesAreSavedListedAndLoadedInTheFolderAndAmongTheFactoryPresets)
+{
+    const std::string names[] = { "Caf\xc3\xa9", "\xe2\x82\xac 1", "Horn \xf0\x9f\x8e\xba", "\xe0\xa0\x80",
+                                  "\xf4\x8f\xbf\xbf" };
+    const juce::String groups[] = { {}, "Factory Presets" };
+
+    auto p = makeProcessor();
+    PluginPresetBox box (*p);
+
+    int value = 0;
+    for (const auto& group : groups)
+    {
+        for (const auto& raw : names)
+        {
+            const auto name = juce::String::fromUTF8 (raw.c_str());
+            p->productValue = ++value;
+            ASSERT_TRUE (box.savePreset (name, group)) << raw;
+
+            // On disk under the name's own bytes, listed under its own name and group.
+            const auto subFolder = group.isEmpty() ? std::string() : group.toStdString() + "/";
+            EXPECT_TRUE (std::filesystem::is_regular_file (std::filesystem::u8path (
+                folder.getFullPathName().toStdString() + "/" + subFolder + raw + ".TestPreset"))) << raw;
+
+            const int index = indexOf (box, (group.isEmpty() ? "" : group + "/") + name + ".TestPreset");
+            ASSERT_GE (index, 0) << raw;
+            EXPECT_EQ (box.getPresetFileName (index), name);
+            EXPECT_EQ (box.getPresetGroupName (index), group);
+        }
+    }
+
+    p->productValue = 0;
+    value = 0;
+    for (const auto& group : groups)
+    {
+        for (const auto& raw : names)
+        {
+            const auto name = juce::String::fromUTF8 (raw.c_str());
+            box.selectPreset (indexOf (box, (group.isEmpty() ? "" : group + "/") + name + ".TestPreset"));
+            ASSERT_TRUE (TestSupport::pumpUntil ([&] { return box.getPendingFadeIns() == 0 && ! box.isThreadRunning(); }, 5000));
+            EXPECT_EQ (p->productValue.load(), ++value) << raw;
+        }
+    }
+}
+
 TEST_F (PluginPresetBoxTest, namesThatAreNotUtf8StayOutOfEveryListingAndAreLeftAsTheyAre)
 {
     // Raw names as archives and other systems leave them. An overlong NUL decodes to a
