@@ -1,5 +1,5 @@
 # The VST3 wrapper is compiled from a copy of JUCE's plug-in client module, made here at
-# configure time, with three mends of our own applied:
+# configure time, with five mends of our own applied (numbered below):
 # - JUCE 7.0.5's VST3 client trusts the private-data size stored at the end of a state block: a
 #   damaged size makes it read outside the block and crash the host.
 # - Its channel mapping (juce_VST3Common.h, which the wrapper includes) copies each bus's map,
