@@ -4,7 +4,7 @@
 #include "impulses/WellFormedUtf8.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #if JUCE_WINDOWS
@@ -16,7 +16,10 @@
  #endif
  #include <windows.h>
 #else
+ #include <dirent.h>
+ #include <fcntl.h>
  #include <filesystem>
+ #include <sys/stat.h>
  #include <system_error>
 #endif
 
@@ -77,6 +80,79 @@ juce::String getRealPath (const juce::File& file)
 
 namespace
 {
+/** What a listing says an entry is, without following a link. */
+enum class FolderScanEntry
+{
+    regularFile,
+    uncheckedFile, // not a folder; whether it is a regular file is asked only when its name matches
+    folder,
+    link
+};
+
+/** Calls back (name, file, kind) for every entry of the folder that is not hidden, and not a
+    pipe, socket or device where the listing tells that at no cost. */
+template <typename Callback>
+void listFolderEntries (const juce::File& folder, Callback&& callback)
+{
+   #if JUCE_WINDOWS
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                            juce::File::findFilesAndDirectories
+                                                                | juce::File::ignoreHiddenFiles))
+    {
+        const auto& file = entry.getFile();
+        const auto kind = file.isSymbolicLink() ? FolderScanEntry::link
+                        : entry.isDirectory()   ? FolderScanEntry::folder
+                                                : FolderScanEntry::uncheckedFile;
+        callback (file.getFileName(), file, kind);
+    }
+   #else
+    // JUCE's listing asks the file system about every entry (stat, access), and whether an
+    // entry is a link would take one more call each: in a deep or wide folder those calls are
+    // most of the scan. The folder's own listing tells the kind of nearly every entry for free.
+    const auto folderPath = juce::File::addTrailingSeparator (folder.getFullPathName());
+    DIR* const dir = opendir (folderPath.toRawUTF8());
+
+    if (dir == nullptr)
+        return;
+
+    while (const dirent* const entry = readdir (dir))
+    {
+        const char* const name = entry->d_name;
+
+        // Hidden as JUCE takes it here, "." and ".." among them; a name that is no text could
+        // not be named by a String (see WellFormedUtf8.h), so it is skipped like JUCE's listing.
+        if (name[0] == '.' || ! isWellFormedUtf8 (name))
+            continue;
+
+        auto type = entry->d_type;
+
+        if (type == DT_UNKNOWN) // file systems that keep no type in their folders
+        {
+            struct stat info;
+            if (fstatat (dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+
+            type = S_ISLNK (info.st_mode) ? DT_LNK : S_ISDIR (info.st_mode) ? DT_DIR : S_ISREG (info.st_mode) ? DT_REG : DT_FIFO;
+        }
+
+        FolderScanEntry kind;
+
+        switch (type)
+        {
+            case DT_REG: kind = FolderScanEntry::regularFile; break;
+            case DT_DIR: kind = FolderScanEntry::folder; break;
+            case DT_LNK: kind = FolderScanEntry::link; break;
+            default: continue; // a pipe, socket or device
+        }
+
+        const auto nameText = juce::String::fromUTF8 (name);
+        callback (nameText, juce::File::createFileWithoutCheckingPath (folderPath + nameText), kind);
+    }
+
+    closedir (dir);
+   #endif
+}
+
 class FolderScanner
 {
 public:
@@ -89,7 +165,17 @@ public:
 
     juce::Array<juce::File> scan (const juce::File& folder)
     {
-        enterRealFolders (folder);
+        scannedRealPath = getRealPath (folder);
+
+        // Without links no walk goes round, so a real folder that cannot be resolved is still
+        // entered, under its own path.
+        if (scannedRealPath.isEmpty() && ! folder.isSymbolicLink())
+            scannedRealPath = folder.getFullPathName();
+
+        if (scannedRealPath.isEmpty())
+            return {};
+
+        enterRealFolders (folder, scannedRealPath);
 
         // The links wait until everything reachable without them is listed, so that a link into
         // the scanned folder never takes a file away from its real place. The list grows while
@@ -99,9 +185,18 @@ public:
             const auto link = links[i];
 
             if (link.isDirectory())
-                enterRealFolders (link);
-            else
+            {
+                // A folder that holds the scanned one would list what lies outside it, or, for
+                // the file system's root, walk the whole disk.
+                const auto realPath = getRealPath (link);
+
+                if (realPath.isNotEmpty() && ! holdsScannedFolder (realPath))
+                    enterRealFolders (link, realPath);
+            }
+            else if (matches (link.getFileName()) && isRegularFile (link))
+            {
                 list (link, getRealPath (link));
+            }
         }
 
         return found;
@@ -109,64 +204,82 @@ public:
 
 private:
     /** Enters the folder and the folders below it that are no links, each real folder once;
-        the links met on the way are kept for later. */
-    void enterRealFolders (const juce::File& start)
+        the links met on the way are kept for later. Only the start's real path is looked up: a
+        folder that is no link lies, really, where its parent really lies. */
+    void enterRealFolders (const juce::File& start, const juce::String& startRealPath)
     {
-        std::vector<juce::File> folders { start };
+        struct Folder
+        {
+            juce::File file;
+            juce::String realPath;
+        };
+
+        std::vector<Folder> folders { { start, startRealPath } };
+        std::vector<juce::File> subFolders, folderLinks;
 
         while (! folders.empty())
         {
-            const auto folder = folders.back();
+            const auto folder = std::move (folders.back());
             folders.pop_back();
 
-            auto realPath = getRealPath (folder);
-
-            // Without links no walk goes round, so a real folder that cannot be resolved is still
-            // entered, under its own path.
-            if (realPath.isEmpty() && ! folder.isSymbolicLink())
-                realPath = folder.getFullPathName();
-
-            if (realPath.isEmpty() || ! enteredFolders.insert (realPath).second)
+            if (! enteredFolders.insert (folder.realPath).second)
                 continue;
 
-            // In name order, so that of two links to one folder always the same one names it.
-            std::vector<std::pair<juce::File, bool>> entries;
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                    juce::File::findFilesAndDirectories
-                                                                        | juce::File::ignoreHiddenFiles))
-                entries.emplace_back (entry.getFile(), entry.isDirectory());
-
-            std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-
-            const auto subFoldersStart = folders.size();
-
-            for (const auto& [child, isDirectory] : entries)
+            // Where the folder is named by its real path (no link on the way), so are its entries.
+            const bool namedByRealPath = folder.file.getFullPathName() == folder.realPath;
+            const auto realChildPath = [&] (const juce::File& child, const juce::String& name)
             {
-                if (child.isSymbolicLink())
-                    links.push_back (child);
-                else if (isDirectory)
-                    folders.push_back (child);
-                else
-                    list (child, childPath (realPath, child.getFileName()));
-            }
+                return namedByRealPath ? child.getFullPathName() : childPath (folder.realPath, name);
+            };
 
-            // Taken from the back: reversed, the sub-folders are entered in name order.
-            std::reverse (folders.begin() + (std::ptrdiff_t) subFoldersStart, folders.end());
+            subFolders.clear();
+            folderLinks.clear();
+
+            listFolderEntries (folder.file, [&] (const juce::String& name, const juce::File& child, FolderScanEntry kind)
+            {
+                switch (kind)
+                {
+                    case FolderScanEntry::folder:
+                        subFolders.push_back (child);
+                        break;
+                    case FolderScanEntry::link:
+                        folderLinks.push_back (child);
+                        break;
+                    case FolderScanEntry::regularFile:
+                    case FolderScanEntry::uncheckedFile:
+                        if (matches (name) && (kind == FolderScanEntry::regularFile || isRegularFile (child)))
+                            list (child, realChildPath (child, name));
+                        break;
+                }
+            });
+
+            // In name order, so that of two links to one folder always the same one names it;
+            // the sub-folders are pushed in reverse, to be taken from the back in name order.
+            std::sort (folderLinks.begin(), folderLinks.end());
+            links.insert (links.end(), folderLinks.begin(), folderLinks.end());
+
+            std::sort (subFolders.begin(), subFolders.end());
+            for (auto child = subFolders.rbegin(); child != subFolders.rend(); ++child)
+                folders.push_back ({ *child, realChildPath (*child, child->getFileName()) });
         }
     }
 
     /** The real path of a child that is no link, from its folder's. */
     static juce::String childPath (const juce::String& folderPath, const juce::String& name)
     {
-        const auto separator = juce::File::getSeparatorChar();
-        return folderPath.endsWithChar (separator) ? folderPath + name : folderPath + separator + name;
+        return juce::File::addTrailingSeparator (folderPath) + name;
+    }
+
+    /** True when the folder with this real path is the scanned folder or a folder above it. */
+    bool holdsScannedFolder (const juce::String& realPath) const
+    {
+        return scannedRealPath == realPath || scannedRealPath.startsWith (juce::File::addTrailingSeparator (realPath));
     }
 
     /** Adds the file under this name unless its real file was listed already. */
     void list (const juce::File& file, const juce::String& realPath)
     {
-        if (realPath.isNotEmpty() && matches (file.getFileName()) && isRegularFile (file)
-            && listedFiles.insert (realPath).second)
+        if (realPath.isNotEmpty() && listedFiles.insert (realPath).second)
             found.add (file);
     }
 
@@ -182,8 +295,9 @@ private:
     }
 
     juce::StringArray wildcards;
-    std::set<juce::String> enteredFolders, listedFiles; // real paths
-    std::vector<juce::File> links;                       // met, not yet followed
+    juce::String scannedRealPath;
+    std::unordered_set<juce::String> enteredFolders, listedFiles; // real paths
+    std::vector<juce::File> links;                                // met, not yet followed
     juce::Array<juce::File> found;
 };
 } // namespace

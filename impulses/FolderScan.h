@@ -19,8 +19,11 @@ juce::String getRealPath (const juce::File& file);
     folder and its sub-folders at any depth, hidden entries left out. Links to folders and to
     files are followed, but each real folder is entered once and each real file listed once, so
     an alias or a circle of links adds nothing. What is reached without links comes first, named
-    where it lies; a link then adds only what was not reached before, named through the link.
-    Any thread; the order of the result is unspecified. */
+    where it lies; a link then adds only what was not reached before, named through the link. A
+    link to the folder itself or to a folder above it (the home folder, the file system's root)
+    is not followed: it would list what lies outside the folder. Only the folder's and the
+    links' real paths are looked up, so the cost grows with the number of entries alone. Any
+    thread; the order of the result is unspecified. */
 juce::Array<juce::File> findEachFileOnce (const juce::File& folder, const juce::String& wildcardPatterns);
 
 } // namespace ZaVoz

@@ -488,7 +488,7 @@ void ZNAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Only processed samples carry a fade on; a suspended or empty block does not.
     if (numSamples > 0 && ! isSuspended())
-        lastAudioBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+        lastAudioBlockMs.store (readMillisecondClock(), std::memory_order_release);
 }
 
 void ZNAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples) noexcept
@@ -700,16 +700,21 @@ void ZNAudioProcessor::waitForFade (std::uint64_t fadeJob, float seconds, float 
     // blocks: nothing is heard, and no fade can move on. The limit keeps the message thread from
     // hanging behind a job queued with a long delay.
     const float twoBlocksMs = 2.0f * (float) getBlockSize() / (float) getSampleRate() * 1000.0f;
-    const auto graceMs = (juce::uint32) (std::isfinite (twoBlocksMs) ? juce::jmax (250.0f, twoBlocksMs) : 250.0f);
-    constexpr juce::uint32 waitLimitMs = 10000;
-    const auto waitStart = juce::Time::getMillisecondCounter();
+    const auto graceMs = (juce::int64) (std::isfinite (twoBlocksMs) ? juce::jmax (250.0f, twoBlocksMs) : 250.0f);
+    constexpr juce::int64 waitLimitMs = 10000;
+    const auto waitStart = readMillisecondClock();
 
     for (;;)
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        // The audio thread's stamp is read before the clock: a block that ends between the two
+        // readings (this thread pre-empted) would stamp a time newer than "now". The difference
+        // is signed all the same, so a newer stamp counts as audio still coming, never as audio
+        // long gone.
+        const auto lastBlock = lastAudioBlockMs.load (std::memory_order_acquire);
+        const auto now = readMillisecondClock();
 
         if (fadeJob == 0 || settledJob.load (std::memory_order_acquire) >= fadeJob
-            || now - lastAudioBlockMs.load (std::memory_order_relaxed) >= graceMs
+            || now - lastBlock >= graceMs
             || now - waitStart >= waitLimitMs)
             return;
 

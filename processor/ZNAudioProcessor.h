@@ -221,8 +221,8 @@ public:
 
     /** Message thread only (elsewhere they do nothing and return false): queue a fade to 0
         (or 1), sleep until it has run its course and return true. The sleep lasts the fade's
-        length plus a margin, and longer while audio still comes but runs late; when no audio
-        has been processed for a second it ends after the margin. */
+        length plus a margin, and longer while audio still comes but runs late; when no samples
+        have been processed for two host blocks (at least 250 ms) it ends after the margin. */
     bool fadeOutAndWait (float seconds);
     bool fadeInAndWait (float seconds);
 
@@ -439,6 +439,14 @@ protected:
         are released afterwards, off the lock (never on the audio thread). */
     void exchangeAuxSends (AuxSend::Ptr active, AuxSend::Ptr kept);
 
+    /** Milliseconds of a monotonic clock, in 64 bits so that no difference wraps: the audio
+        thread stamps each block that processed samples with it and the fade waits read it.
+        Tests replace it to put the two threads' readings in a chosen order. */
+    virtual juce::int64 readMillisecondClock() const noexcept
+    {
+        return (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    }
+
 private:
     /** What a new aux send of this processor is made with: its input channels (names under
         `setupLock`) and a buffer of three blocks, at least 512 samples. */
@@ -541,7 +549,7 @@ private:
     std::uint64_t jobsQueued = 0;                         // under jobOrderLock: sequence of the last job queued
     std::uint64_t lastJobRun = 0;                         // audio thread or under the callback lock: sequence of the last job run
     std::atomic<std::uint64_t> settledJob { 0 };          // every job up to this sequence has run and no fade runs
-    std::atomic<juce::uint32> lastAudioBlockMs { 0 };     // millisecond counter after the last block that processed samples
+    std::atomic<juce::int64> lastAudioBlockMs { 0 };      // readMillisecondClock after the last block that processed samples
     juce::MidiBuffer pieceMidi;                           // events of one piece, reused per block
 
     std::atomic<int> openEditorCount { 0 };             // editors open on this processor; read by the audio thread

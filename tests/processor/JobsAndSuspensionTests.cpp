@@ -22,6 +22,22 @@ juce::AudioBuffer<float> runOnes (TestProductProcessor& p, int numBlocks, int bl
     }
     return buffer;
 }
+
+/** The processor's own clock, but the message thread is held (as if pre-empted on a busy
+    machine) for the given time after each of its readings, such as those of the fade waits. */
+void holdMessageThreadAfterClockReadings (TestProductProcessor& p, int holdMs)
+{
+    if (holdMs <= 0)
+        return;
+
+    p.millisecondClock = [holdMs]
+    {
+        const auto now = (juce::int64) juce::Time::getMillisecondCounterHiRes();
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::Thread::sleep (holdMs);
+        return now;
+    };
+}
 }
 
 TEST (JobsAndSuspension, nestedSuspensionFadesAndFlagsOnlyAtTheOutermostLevel)
@@ -177,46 +193,93 @@ TEST (JobsAndSuspension, aFadedSuspensionWaitsForALateAudioThreadToEndTheFadeOut
 {
     // A host's audio thread running late, as on a busy machine: a 256-sample block every 20 ms,
     // a quarter of real time, so the 0.2 s fade-out takes about 0.75 s. Suspending before it has
-    // ended cuts the sound off mid-fade: a click.
+    // ended cuts the sound off mid-fade: a click. Also with the message thread held after each
+    // clock reading, while blocks go on.
+    for (const int holdMs : { 0, 30 })
+    {
+        SCOPED_TRACE ("held " + std::to_string (holdMs) + " ms");
+        TestProductProcessor p;
+        holdMessageThreadAfterClockReadings (p, holdMs);
+        p.prepare (48000.0, 256);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::atomic<float> lastRunningLevel { 1.0f }; // last sample of the last block not cleared for a suspension
+
+        std::thread audio ([&]
+        {
+            auto buffer = TestSupport::makeConstantBuffer (2, 256, 1.0f);
+            juce::MidiBuffer midi;
+
+            while (! stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
+
+                {
+                    // Recorded under the callback lock, so the suspension never overtakes the record.
+                    const juce::ScopedLock sl (p.getCallbackLock());
+                    if (! TestSupport::runHostBlock (p, buffer, midi))
+                        lastRunningLevel.store (buffer.getSample (0, 255));
+                }
+
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+        });
+
+        ASSERT_TRUE (TestSupport::pollUntil ([&] { return blocks.load() > 0; }));
+        p.suspendProcessingFaded (true);
+        EXPECT_TRUE (p.isSuspended());
+        EXPECT_EQ (lastRunningLevel.load(), 0.0f);
+
+        p.resumeProcessingFaded (true);
+        EXPECT_TRUE (TestSupport::pollUntil ([&] { return lastRunningLevel.load() == 1.0f; }));
+
+        stop.store (true);
+        audio.join();
+    }
+}
+
+TEST (JobsAndSuspension, aBlockStampedBetweenTheFadeWaitsReadingsNeverEndsItEarly)
+{
+    // The message thread is pre-empted right after each clock reading in the fade wait, and the
+    // audio thread processes a block meanwhile, stamped a millisecond later than that reading.
+    // Time is a counter here that moves only with those blocks, so the readings come in this
+    // order whatever the machine does. A newer stamp means audio is still coming: the wait must
+    // last until the fade has run its course.
     TestProductProcessor p;
     p.prepare (48000.0, 256);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    std::atomic<juce::int64> clockMs { 1000 };
     std::atomic<float> lastRunningLevel { 1.0f }; // last sample of the last block not cleared for a suspension
 
-    std::thread audio ([&]
+    const auto audioBlock = [&p, &lastRunningLevel]
     {
         auto buffer = TestSupport::makeConstantBuffer (2, 256, 1.0f);
         juce::MidiBuffer midi;
+        const juce::ScopedLock sl (p.getCallbackLock());
+        if (! TestSupport::runHostBlock (p, buffer, midi))
+            lastRunningLevel.store (buffer.getSample (0, 255));
+    };
 
-        while (! stop.load())
+    p.millisecondClock = [&clockMs, &audioBlock]
+    {
+        const auto now = clockMs.load();
+        if (juce::MessageManager::existsAndIsCurrentThread())
         {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
-
-            {
-                // Recorded under the callback lock, so the suspension never overtakes the record.
-                const juce::ScopedLock sl (p.getCallbackLock());
-                if (! TestSupport::runHostBlock (p, buffer, midi))
-                    lastRunningLevel.store (buffer.getSample (0, 255));
-            }
-
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            ++clockMs;
+            std::thread (audioBlock).join();
         }
-    });
+        return now;
+    };
 
-    ASSERT_TRUE (TestSupport::pollUntil ([&] { return blocks.load() > 0; }));
+    std::thread (audioBlock).join(); // audio comes until the click
     p.suspendProcessingFaded (true);
-    EXPECT_TRUE (p.isSuspended());
-    EXPECT_EQ (lastRunningLevel.load(), 0.0f);
+    EXPECT_EQ (lastRunningLevel.load(), 0.0f); // the fade-out ended before the cut
 
     p.resumeProcessingFaded (true);
-    EXPECT_TRUE (TestSupport::pollUntil ([&] { return lastRunningLevel.load() == 1.0f; }));
-
-    stop.store (true);
-    audio.join();
+    EXPECT_EQ (lastRunningLevel.load(), 1.0f); // and the fade-in before the wait returned
 }
 
 TEST (JobsAndSuspension, aFadedSwitchHoldsTheMessageThreadOnlyWhileSamplesAreProcessed)
@@ -247,9 +310,11 @@ TEST (JobsAndSuspension, aFadedSwitchHoldsTheMessageThreadOnlyWhileSamplesArePro
     constexpr int blockSize = 256; // 5.3 ms at 48 kHz
 
     for (const auto& c : cases)
+    for (const int holdMs : { 0, 30 }) // and with the message thread held after each clock reading
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (c.name + std::string (", held ") + std::to_string (holdMs) + " ms");
         TestProductProcessor p;
+        holdMessageThreadAfterClockReadings (p, holdMs);
         p.prepare (48000.0, blockSize);
 
         std::atomic<Host> host { c.before };

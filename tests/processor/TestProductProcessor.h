@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 #include "processor/ZNAudioProcessor.h"
 
@@ -106,6 +107,15 @@ public:
             pieces.push_back ({ piece.getNumChannels() > 0 ? piece.getReadPointer (0) : nullptr,
                                 piece.getNumSamples(), product == 0.0f,
                                 midi.isEmpty() ? -1 : midi.getFirstEventTime(), midi.getNumEvents() });
+    }
+
+    /** Replaces the processor's millisecond clock (the audio thread's stamps and the fade waits'
+        readings) when set; set it before any thread uses the processor. */
+    std::function<juce::int64()> millisecondClock;
+
+    juce::int64 readMillisecondClock() const noexcept override
+    {
+        return millisecondClock ? millisecondClock() : ZNAudioProcessor::readMillisecondClock();
     }
 
     void prepareInternal (double, int) override { ++prepareCount; }

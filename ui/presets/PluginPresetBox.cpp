@@ -3,6 +3,7 @@
 #include "impulses/FolderScan.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -69,6 +70,22 @@ std::unique_ptr<juce::TemporaryFile> presetBoxWriteTemporaryFile (const juce::Fi
 
     out.flush();
     return out.getStatus().failed() ? nullptr : std::move (temp);
+}
+
+/** Whether a new file's link or rename failed because its name is too long. */
+bool presetBoxNameTooLong (const juce::File& target, const std::error_code& linkError, const std::error_code& renameError)
+{
+   #if JUCE_WINDOWS
+    // Windows refuses a name over 255 UTF-16 units (the limit of its file systems) with codes
+    // that say nothing of the length, and MinGW's std::filesystem reports any failed rename as
+    // EIO: the length tells.
+    if (std::wcslen (target.getFileName().toWideCharPointer()) > 255)
+        return true;
+   #else
+    juce::ignoreUnused (target);
+   #endif
+
+    return linkError == std::errc::filename_too_long || renameError == std::errc::filename_too_long;
 }
 
 /** A group's folder below the preset folder (each component checked), or an empty file. */
@@ -260,13 +277,13 @@ NewPresetFile PluginPresetBox::writeNewPresetFile (const juce::File& folder, con
         }
 
         const auto tempPath = presetBoxNativePath (temp->getFile());
-        std::error_code error;
-        std::filesystem::create_hard_link (tempPath, presetBoxNativePath (target), error);
+        std::error_code linkError, error;
+        std::filesystem::create_hard_link (tempPath, presetBoxNativePath (target), linkError);
 
-        if (! error)
+        if (! linkError)
             return { target, {} };
 
-        if (error == std::errc::file_exists)
+        if (linkError == std::errc::file_exists)
             continue;
 
         // A file system without links: rename, the name checked just before.
@@ -280,7 +297,7 @@ NewPresetFile PluginPresetBox::writeNewPresetFile (const juce::File& folder, con
 
         // A name is checked for its length only when it is written: a numbered name can pass
         // the limit that the name itself kept.
-        if (error == std::errc::filename_too_long)
+        if (presetBoxNameTooLong (target, linkError, error))
             return failed (n == 0 ? "The file name would be longer than the file system allows."
                                   : "The name is taken, and its numbered form would be longer than the file "
                                     "system allows.");

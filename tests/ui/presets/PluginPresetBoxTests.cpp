@@ -176,7 +176,7 @@ TEST_F (PluginPresetBoxTest, linksAreFollowedButEveryRealFolderIsEnteredAndEvery
     if (! root.createSymbolicLink (root.getChildFile ("alias"), false))
         GTEST_SKIP() << "this file system makes no links";
 
-    struct Link { const char* name; const char* target; }; // in the preset folder; below root
+    struct Link { const char* name; const char* target; }; // in the preset folder; below root (or absolute)
     struct Case
     {
         const char* name;
@@ -202,6 +202,8 @@ TEST_F (PluginPresetBoxTest, linksAreFollowedButEveryRealFolderIsEnteredAndEvery
         { "a preset outside: listed under the link's name",
           { { "Solo.TestPreset", "Outside/Inner/Solo.TestPreset" } },
           { "Piano.TestPreset", "Solo.TestPreset", "Sub/Organ.TestPreset", "Factory Presets/Default.TestPreset" } },
+        { "folders that hold the preset folder, also under another name and the file system's root: not entered",
+          { { "Sub/up", "" }, { "Sub/Deep/alias", "alias" }, { "Factory Presets/root", "/" } }, eachOnce },
     };
 
     for (const auto& c : cases)

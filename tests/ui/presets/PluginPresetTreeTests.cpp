@@ -508,9 +508,11 @@ TEST_F (PluginPresetTreeTest, aClickedPresetLoadsBehindTheOverlayWithFadesAndThe
     EXPECT_EQ (p->productValue.load(), 7);
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }));
 
-    // Once the load has ended the next one is taken.
+    // Once the load has ended the next one is taken. Its overlay is hidden asynchronously, after
+    // the fade-in (or with it, as the messages fall).
     EXPECT_TRUE (tree->loadPreset (second));
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return tree->getPendingFadeIns() == 0 && ! tree->isThreadRunning(); }));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return tree->getPendingFadeIns() == 0 && ! tree->isThreadRunning()
+                                                      && ! tree->getWaitComponent().isVisible(); }));
     EXPECT_EQ (p->productValue.load(), 3);
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return audio.outputAtFullLevel(); }));
 
