@@ -219,6 +219,9 @@ int PresetBox::indexOfPresetNamed (const juce::String& presetName) const
 
 void PresetBox::rebuildItems()
 {
+    // Taken out of the list from its end first: a child deleted while still in it would search
+    // the whole list for itself, which makes clearing a long list quadratic.
+    portContent.removeAllChildren();
     items.clear();
     groupItems.clear();
 
