@@ -160,6 +160,9 @@ void printEngineSummary()
 
 int main (int argc, char** argv)
 {
+    if (PresetLibraryBench::runFirstOpenChild (argc, argv))
+        return 0;
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -12,9 +12,11 @@
 // - settle: the settling step 3 s after a selection (the box's timer callback) until idle;
 // - the heap the open editor adds (glibc's count of bytes in use), and from it the bytes each
 //   listed preset adds over the empty library.
-// EditorPresetLibrary_Rescan then compares re-reading the list with the folder walk alone
-// (findEachFileOnce), taking turns, 15 times each. The medians end in one table
-// (printSummary). Needs an X display (run under xvfb-run).
+// EditorPresetLibrary_FirstOpen measures the open as the first one after a host starts: each
+// sample in a fresh process of this executable (the fonts, the skins and the look-and-feel are
+// made then), again three rounds of the libraries in turn. EditorPresetLibrary_Rescan compares
+// re-reading the list with the folder walk alone (findEachFileOnce), taking turns, 15 times
+// each. The medians end in one table (printSummary). Needs an X display (run under xvfb-run).
 
 #include <benchmark/benchmark.h>
 
@@ -215,30 +217,63 @@ void record (const char* measure, const Library& library, double value)
     samples()[measure][library.label].push_back (value);
 }
 
+/** The product processor on a library's settings root, started as a host starts it. */
+std::unique_ptr<ZEP2AudioProcessor> startProcessor (const juce::File& root)
+{
+    ZaVoz::PluginProperties::setDefaultRootFolder (root);
+    auto processor = std::make_unique<ZEP2AudioProcessor>();
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    runMessagesFor (1000.0);   // the processor's start-up: its messages, and its kernel made on another thread
+    return processor;
+}
+
+/** An editor opened in a host window, with the time from asking for it to its first paint (and
+    the preset list built, which the box does on the loop's next turn). */
+struct OpenedEditor
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+    ZaVoz::PluginPresetBox* box = nullptr;
+    double openMs = 0.0;
+
+    explicit OpenedEditor (juce::AudioProcessor& processor)
+    {
+        const double start = nowMs();
+        editor.reset (processor.createEditor());
+        auto* wrapper = dynamic_cast<Tovan3AudioProcessorEditorScaleWrapper*> (editor.get());
+
+        if (wrapper == nullptr)
+            return;
+
+        box = &wrapper->getInnerEditor().getFrame().getPresetBox();
+        window = std::make_unique<HostWindow> (*editor);
+
+        while (! window->wasPainted() || box->isUpdatePending())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::yield();
+
+        openMs = nowMs() - start;
+    }
+
+    ~OpenedEditor()
+    {
+        window.reset();
+        editor.reset();
+    }
+};
+
 void measureRound (const Library& library)
 {
-    ZaVoz::PluginProperties::setDefaultRootFolder (library.root);
-    ZEP2AudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    runMessagesFor (300.0);   // the processor's own start-up messages
-
+    const auto processor = startProcessor (library.root);
     const auto heapBefore = heapBytesInUse();
-    const double openStart = nowMs();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* wrapper = dynamic_cast<Tovan3AudioProcessorEditorScaleWrapper*> (editor.get());
+    OpenedEditor opened (*processor);
 
-    if (wrapper == nullptr)
+    if (opened.box == nullptr)
         return;
 
-    auto& box = wrapper->getInnerEditor().getFrame().getPresetBox();
-    auto window = std::make_unique<HostWindow> (*editor);
-
-    while (! window->wasPainted() || box.isUpdatePending())
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::yield();
-
-    record ("open", library, nowMs() - openStart);
+    auto& box = *opened.box;
+    record ("open", library, opened.openMs);
 
     runMessagesFor (1500.0);   // the frame's and the wrapper's start-up timers
     record ("heap", library, (double) (heapBytesInUse() - heapBefore));
@@ -260,17 +295,13 @@ void measureRound (const Library& library)
     runUntilIdle (box);
     record ("save", library, nowMs() - start);
 
-    for (const auto& file : processor.getPresetFolder().findChildFiles (juce::File::findFiles, false, "Bench Save*"))
+    for (const auto& file : processor->getPresetFolder().findChildFiles (juce::File::findFiles, false, "Bench Save*"))
         file.deleteFile();
 
     start = nowMs();
     box.timerCallback();
     runUntilIdle (box);
     record ("settle", library, nowMs() - start);
-
-    window.reset();
-    editor.reset();
-    runMessagesFor (100.0);
 }
 
 void EditorPresetLibrary_Steps (benchmark::State& state)
@@ -285,7 +316,10 @@ void EditorPresetLibrary_Steps (benchmark::State& state)
 
         for (int round = 0; round < 3; ++round)
             for (const auto& library : libraries())
+            {
                 measureRound (library);
+                runMessagesFor (100.0);
+            }
 
         wall = (nowMs() - start) / 1000.0;
         state.SetIterationTime (wall);
@@ -298,6 +332,49 @@ void EditorPresetLibrary_Steps (benchmark::State& state)
             state.counters[std::string ("open_ms/") + library.label] = *open;
 }
 BENCHMARK (EditorPresetLibrary_Steps)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
+constexpr const char* firstOpenOption = "--preset-library-first-open";
+
+/** The first open of an editor in a process, as after a host starts: each sample a process of its
+    own (this executable, see runFirstOpenChild), the libraries taking turns, three rounds. */
+void EditorPresetLibrary_FirstOpen (benchmark::State& state)
+{
+    makeLibraries();
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            for (const auto& library : libraries())
+            {
+                juce::ChildProcess child;
+
+                if (! child.start (juce::StringArray { executable, firstOpenOption, library.root.getFullPathName() },
+                                   juce::ChildProcess::wantStdOut))
+                {
+                    state.SkipWithError ("the child process did not start");
+                    return;
+                }
+
+                const auto output = child.readAllProcessOutput();
+                child.waitForProcessToFinish (60000);
+                const auto line = output.fromFirstOccurrenceOf ("first-open-ms ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+
+                if (line.isEmpty())
+                {
+                    state.SkipWithError ("the child process measured nothing");
+                    return;
+                }
+
+                record ("firstOpen", library, line.getDoubleValue());
+            }
+        }
+
+        state.SetIterationTime (1.0);
+    }
+}
+BENCHMARK (EditorPresetLibrary_FirstOpen)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 void EditorPresetLibrary_Rescan (benchmark::State& state)
 {
@@ -337,6 +414,23 @@ void EditorPresetLibrary_Rescan (benchmark::State& state)
 BENCHMARK (EditorPresetLibrary_Rescan)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 } // namespace
 
+bool runFirstOpenChild (int argc, char** argv)
+{
+    if (argc != 3 || std::string (argv[1]) != firstOpenOption)
+        return false;
+
+    BenchDesktop::start();
+    {
+        const auto processor = startProcessor (juce::File (juce::String::fromUTF8 (argv[2])));
+        const OpenedEditor opened (*processor);
+        std::printf ("first-open-ms %.3f\n", opened.openMs);
+        std::fflush (stdout);
+    }
+    ZaVoz::PluginProperties::setDefaultRootFolder ({});
+    BenchDesktop::stop();
+    return true;
+}
+
 void printSummary()
 {
     if (samples().empty())
@@ -363,6 +457,7 @@ void printSummary()
     };
 
     row ("presets listed", "listed", 1.0, "%14.0f");
+    row ("first editor open in a process (ms)", "firstOpen", 1.0, "%14.1f");
     row ("editor open -> first paint (ms)", "open", 1.0, "%14.1f");
     row ("  re-reading the list (ms)", "rescan", 1.0, "%14.2f");
     row ("  rebuilding the items (ms)", "rebuild", 1.0, "%14.2f");
@@ -385,7 +480,19 @@ void printSummary()
     std::printf ("\n");
 
     const auto* emptyOpen = findMedian ("open", "0");
+    const auto* emptyFirstOpen = findMedian ("firstOpen", "0");
     const auto* emptyHeap = findMedian ("heap", "0");
+
+    std::printf ("%-44s", "first open / empty library's first open");
+    for (const auto& library : all)
+    {
+        const auto* open = findMedian ("firstOpen", library.label);
+        if (open != nullptr && emptyFirstOpen != nullptr && *emptyFirstOpen > 0.0)
+            std::printf ("%14.2f", *open / *emptyFirstOpen);
+        else
+            std::printf ("%14s", "-");
+    }
+    std::printf ("\n");
 
     std::printf ("%-44s", "open / empty library's open");
     for (const auto& library : all)

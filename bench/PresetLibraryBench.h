@@ -7,4 +7,9 @@ namespace PresetLibraryBench
 {
 /** Prints the table of medians with the goals; nothing when the benchmarks did not run. */
 void printSummary();
+
+/** The child process of EditorPresetLibrary_FirstOpen: when the arguments are
+    "--preset-library-first-open ROOT", opens the editor once on the library with that settings
+    root, prints "first-open-ms" and the time, and returns true (main then ends). */
+bool runFirstOpenChild (int argc, char** argv);
 }
