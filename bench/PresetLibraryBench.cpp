@@ -2,19 +2,19 @@
 // its editor in a host window, with preset folders of 0, 500 (in 50 sub-folders), 5,000 (in 50
 // sub-folders) and 5,000 (in one sub-folder) copies of the processor's default state.
 //
-// EditorPresetLibrary_Steps runs three rounds, the libraries taking turns within each round, and
+// EditorPresetLibrary_Steps runs five rounds, the libraries taking turns within each round, and
 // measures on the message thread (wall time):
 // - open: the editor made and shown in a window until its first paint (with the preset list
 //   built: the box builds it on the loop's next turn);
-// - the two parts of it that grow with the library, timed on the open editor's preset box:
-//   re-reading the list (rescanPresetFolder) and rebuilding the items (rebuildItems);
+// - the two parts of it that grow with the library: re-reading the list (rescanPresetFolder on
+//   the open editor's preset box) and building the items (the first rebuild of a second box);
 // - save: a new preset saved through the naming dialog's command until the loop is idle again;
 // - settle: the settling step 3 s after a selection (the box's timer callback) until idle;
 // - the heap the open editor adds (glibc's count of bytes in use), and from it the bytes each
 //   listed preset adds over the empty library.
 // EditorPresetLibrary_FirstOpen measures the open as the first one after a host starts: each
 // sample in a fresh process of this executable (the fonts, the skins and the look-and-feel are
-// made then), again three rounds of the libraries in turn. EditorPresetLibrary_Rescan compares
+// made then), again five rounds of the libraries in turn. EditorPresetLibrary_Rescan compares
 // re-reading the list with the folder walk alone (findEachFileOnce), taking turns, 15 times
 // each. The medians end in one table (printSummary). Needs an X display (run under xvfb-run).
 
@@ -42,6 +42,8 @@ namespace PresetLibraryBench
 {
 namespace
 {
+constexpr int rounds = 5; // of every measure on the editor, the libraries taking turns
+
 struct Library
 {
     const char* label;
@@ -283,9 +285,14 @@ void measureRound (const Library& library)
     box.rescanPresetFolder();
     record ("rescan", library, nowMs() - start);
 
-    start = nowMs();
-    box.rebuildItems();
-    record ("rebuild", library, nowMs() - start);
+    {
+        // The items built from nothing, as on opening: a second box on the same list.
+        ZaVoz::PluginPresetBox fresh (*processor);
+        fresh.setBounds (box.getBounds());
+        start = nowMs();
+        fresh.handleUpdateNowIfNeeded();
+        record ("build", library, nowMs() - start);
+    }
 
     // Saved as a user saves through the naming dialog, then removed behind the box's back so that
     // every round lists the same number of presets.
@@ -314,7 +321,7 @@ void EditorPresetLibrary_Steps (benchmark::State& state)
     {
         const double start = nowMs();
 
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < rounds; ++round)
             for (const auto& library : libraries())
             {
                 measureRound (library);
@@ -336,7 +343,7 @@ BENCHMARK (EditorPresetLibrary_Steps)->Iterations (1)->UseManualTime()->Unit (be
 constexpr const char* firstOpenOption = "--preset-library-first-open";
 
 /** The first open of an editor in a process, as after a host starts: each sample a process of its
-    own (this executable, see runFirstOpenChild), the libraries taking turns, three rounds. */
+    own (this executable, see runFirstOpenChild), the libraries taking turns. */
 void EditorPresetLibrary_FirstOpen (benchmark::State& state)
 {
     makeLibraries();
@@ -344,7 +351,7 @@ void EditorPresetLibrary_FirstOpen (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < rounds; ++round)
         {
             for (const auto& library : libraries())
             {
@@ -457,62 +464,40 @@ void printSummary()
     };
 
     row ("presets listed", "listed", 1.0, "%14.0f");
-    row ("first editor open in a process (ms)", "firstOpen", 1.0, "%14.1f");
-    row ("editor open -> first paint (ms)", "open", 1.0, "%14.1f");
+    row ("first editor of a process -> first paint (ms)", "firstOpen", 1.0, "%14.1f");
+    row ("editor opened again -> first paint (ms)", "open", 1.0, "%14.1f");
     row ("  re-reading the list (ms)", "rescan", 1.0, "%14.2f");
-    row ("  rebuilding the items (ms)", "rebuild", 1.0, "%14.2f");
+    row ("  building the items (ms)", "build", 1.0, "%14.2f");
     row ("save a new preset -> idle (ms)", "save", 1.0, "%14.1f");
     row ("settle step 3 s after a selection (ms)", "settle", 1.0, "%14.2f");
     row ("heap added by the open editor (MB)", "heap", 1.0 / (1024.0 * 1024.0), "%14.2f");
     row ("folder walk alone (ms)", "walk", 1.0, "%14.2f");
     row ("re-reading the list, alone (ms)", "rescanAlone", 1.0, "%14.2f");
 
-    std::printf ("%-44s", "re-reading / folder walk");
-    for (const auto& library : all)
+    // A measure over another, per library; over the empty library's when "of" names a library.
+    const auto ratio = [&] (const char* title, const char* measure, const char* over, const char* of)
     {
-        const auto* walk = findMedian ("walk", library.label);
-        const auto* rescan = findMedian ("rescanAlone", library.label);
-        if (walk != nullptr && rescan != nullptr && *walk > 0.0)
-            std::printf ("%14.2f", *rescan / *walk);
-        else
-            std::printf ("%14s", "-");
-    }
-    std::printf ("\n");
+        std::printf ("%-44s", title);
+        for (const auto& library : all)
+        {
+            const auto* a = findMedian (measure, library.label);
+            const auto* b = findMedian (over, of != nullptr ? of : library.label);
+            if (a != nullptr && b != nullptr && *b > 0.0)
+                std::printf ("%14.2f", *a / *b);
+            else
+                std::printf ("%14s", "-");
+        }
+        std::printf ("\n");
+    };
 
-    const auto* emptyOpen = findMedian ("open", "0");
-    const auto* emptyFirstOpen = findMedian ("firstOpen", "0");
+    ratio ("re-reading / folder walk", "rescanAlone", "walk", nullptr);
+    ratio ("first open / empty library's first open", "firstOpen", "firstOpen", "0");
+    ratio ("open / empty library's open", "open", "open", "0");
+    ratio ("save -> idle / empty library's first open", "save", "firstOpen", "0");
+    ratio ("save -> idle / empty library's open", "save", "open", "0");
+
     const auto* emptyHeap = findMedian ("heap", "0");
-
-    std::printf ("%-44s", "first open / empty library's first open");
-    for (const auto& library : all)
-    {
-        const auto* open = findMedian ("firstOpen", library.label);
-        if (open != nullptr && emptyFirstOpen != nullptr && *emptyFirstOpen > 0.0)
-            std::printf ("%14.2f", *open / *emptyFirstOpen);
-        else
-            std::printf ("%14s", "-");
-    }
-    std::printf ("\n");
-
-    std::printf ("%-44s", "open / empty library's open");
-    for (const auto& library : all)
-    {
-        const auto* open = findMedian ("open", library.label);
-        if (open != nullptr && emptyOpen != nullptr && *emptyOpen > 0.0)
-            std::printf ("%14.2f", *open / *emptyOpen);
-        else
-            std::printf ("%14s", "-");
-    }
-    std::printf ("\n%-44s", "save -> idle / empty library's open");
-    for (const auto& library : all)
-    {
-        const auto* save = findMedian ("save", library.label);
-        if (save != nullptr && emptyOpen != nullptr && *emptyOpen > 0.0)
-            std::printf ("%14.2f", *save / *emptyOpen);
-        else
-            std::printf ("%14s", "-");
-    }
-    std::printf ("\n%-44s", "heap per listed preset over empty (KB)");
+    std::printf ("%-44s", "heap per listed preset over empty (KB)");
     for (const auto& library : all)
     {
         const auto* heap = findMedian ("heap", library.label);
@@ -521,9 +506,9 @@ void printSummary()
         else
             std::printf ("%14s", "-");
     }
-
     std::printf ("\n\nGoals at 5000 in 50 folders: open <= 3 x the empty library's open; save -> idle <= 2 x the "
                  "empty library's open;\n<= 4 KB per listed preset; re-reading the list <= 1.5 x the folder walk "
-                 "alone.\n\n");
+                 "alone. \"first open\": the first editor of a\nprocess (fresh processes); \"open\": an editor opened "
+                 "again in the same process.\n\n");
 }
 } // namespace PresetLibraryBench

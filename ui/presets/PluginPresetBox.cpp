@@ -38,6 +38,7 @@ struct PresetListKey
     juce::String relativePath;  // to the preset folder: the entry's name
     juce::String group;         // its folder relative to the preset folder; "" for the folder itself
     juce::String stem;          // the file name without extension
+    size_t stemBytes = 0;       // of stem in UTF-8
     int nameLength = 0;         // characters of the file name, extension included
     int groupRank = -1;         // the group's place among the groups of one list; -1: not ranked
     bool inSnapshots = false;   // its own folder is named "Snapshots"
@@ -106,7 +107,9 @@ PresetListKey makePresetListKey (const juce::File& file, const juce::File& prese
 
     // As getFileNameWithoutExtension: up to the last dot, unless the name starts with it.
     const auto dot = name.rfind ('.');
-    key.stem = presetBoxStringOf (dot != std::string_view::npos && dot > 0 ? name.substr (0, dot) : name);
+    const auto stem = dot != std::string_view::npos && dot > 0 ? name.substr (0, dot) : name;
+    key.stem = presetBoxStringOf (stem);
+    key.stemBytes = stem.size();
     key.nameLength = (int) std::count_if (name.begin(), name.end(), [] (char c) { return ((unsigned char) c & 0xc0) != 0x80; });
 
     static const juce::String snapshots (PresetBox::getSnapshotsGroupName()),
@@ -156,8 +159,15 @@ int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b)
         return presetBoxCompareGroups (a.group, b.group);
     }
 
-    if (a.nameLength != b.nameLength && (a.stem.startsWith (b.stem) || b.stem.startsWith (a.stem)))
-        return a.nameLength < b.nameLength ? -1 : 1;
+    // A stem starts with another exactly when its UTF-8 bytes start with the other's.
+    if (a.nameLength != b.nameLength)
+    {
+        const std::string_view stemA (a.stem.toRawUTF8(), a.stemBytes), stemB (b.stem.toRawUTF8(), b.stemBytes);
+        const auto shorter = std::min (a.stemBytes, b.stemBytes);
+
+        if (stemA.substr (0, shorter) == stemB.substr (0, shorter))
+            return a.nameLength < b.nameLength ? -1 : 1;
+    }
 
     if (const int natural = a.stem.compareNatural (b.stem, false); natural != 0)
         return presetBoxSign (natural);
