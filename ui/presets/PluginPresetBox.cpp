@@ -117,7 +117,8 @@ PresetListKey makePresetListKey (const juce::File& file, const juce::File& prese
     const auto ownFolder = lastSeparator == std::string_view::npos ? std::string_view() : path.substr (0, lastSeparator);
     key.inSnapshots = presetBoxEndsInComponent (ownFolder, presetBoxBytesOf (snapshots));
     key.inFactory = presetBoxEndsInComponent (ownFolder, presetBoxBytesOf (factory));
-    key.isDefault = name.substr (0, 8) == "Default.";
+    constexpr std::string_view defaultPrefix ("Default.");
+    key.isDefault = name.substr (0, defaultPrefix.size()) == defaultPrefix;
     return key;
 }
 
@@ -180,7 +181,7 @@ int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b)
     sort compares two numbers where it would compare two texts. */
 void rankPresetListGroups (std::vector<PresetListKey>& keys)
 {
-    std::vector<juce::String> groups;
+    std::vector<juce::String> groups; // each once, then in the order of rule 3
 
     for (const auto& key : keys)
         if (groups.empty() || groups.back() != key.group)

@@ -72,7 +72,6 @@ public:
         also where a case-sensitive file system holds names that differ only in case. */
     static int comparePresetFiles (const juce::File& a, const juce::File& b, const juce::File& presetFolder);
 
-
     /** The child of folder with exactly this one-component (escaped) name: built from the
         folder's full path and the name, never through path parsing that could leave the folder
         ("~x" is absolute to JUCE on Unix). Empty when the result would not lie directly in folder,

@@ -231,7 +231,7 @@ void PresetBox::rebuildItems()
 
     const int count = getNumPresets();
     std::vector<Slot> slots;
-    slots.reserve ((size_t) count + 16);
+    slots.reserve ((size_t) count);
     juce::String lastGroup;
 
     for (int i = 0; i < count; ++i)
