@@ -4,9 +4,12 @@
 // times per iteration (ours / reference; below 1 means we are faster), for single runs and for the
 // medians of repeated ones. CPU time rather than wall time, so that a busy machine skews the ratio
 // less. When the convolution or callback benchmarks ran, their table follows (EngineWorkload.h),
-// with the CPU set the process was pinned to.
+// with the CPU set the process was pinned to, and the preset library's table when its benchmarks ran
+// (PresetLibraryBench.cpp).
 
+#include "BenchDesktop.h"
 #include "EngineWorkload.h"
+#include "PresetLibraryBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +160,9 @@ void printEngineSummary()
 
 int main (int argc, char** argv)
 {
+    if (PresetLibraryBench::runFirstOpenChild (argc, argv))
+        return 0;
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
@@ -166,6 +172,9 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();
     printEngineSummary();
+    PresetLibraryBench::printSummary();
+    std::fflush (stdout);
+    BenchDesktop::stop();
     benchmark::Shutdown();
     return 0;
 }

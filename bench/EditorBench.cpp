@@ -12,17 +12,11 @@
 #include <ctime>
 #include <thread>
 
+#include "BenchDesktop.h"
 #include "processor/ZEP2AudioProcessor.h"
 #include "processor/ZNAudioProcessorStateKeys.h"
-#include "support/DesktopWindows.h"
 #include "support/EditorSignal.h"
 #include "support/SettingsRoot.h"
-
-namespace juce
-{
-// JUCE's Linux message loop: dispatches one message (or waits for one).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -52,9 +46,7 @@ void editorBenchRunMessages (double seconds)
 
 void EditorMessageThreadPerSecond (benchmark::State& state)
 {
-    static const bool desktopReady = [] { TestSupport::prepareDesktopWindows(); return true; }();
-    static juce::ScopedJuceInitialiser_GUI juce;   // for the whole run: JUCE starts once
-    juce::ignoreUnused (desktopReady);
+    BenchDesktop::start();
     const double zoom = (double) state.range (0) / 100.0;
 
     const TestSupport::ScopedSettingsRoot settingsRoot ("zep2-editor-bench");

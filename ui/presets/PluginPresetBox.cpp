@@ -6,7 +6,9 @@
 #include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace ZaVoz
 {
@@ -24,14 +26,189 @@ juce::String presetBoxGroupOf (const juce::File& file, const juce::File& presetF
     return parent == presetFolder ? juce::String() : parent.getRelativePathFrom (presetFolder);
 }
 
-bool presetBoxIsInFolderNamed (const juce::File& file, const juce::String& folderName)
-{
-    return file.getParentDirectory().getFileName() == folderName;
-}
-
 int presetBoxSign (int value) noexcept
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+/** What the list order and the list's entries need of a preset file, worked out once from its
+    path alone. */
+struct PresetListKey
+{
+    juce::File file;
+    juce::String relativePath;  // to the preset folder: the entry's name
+    juce::String group;         // its folder relative to the preset folder; "" for the folder itself
+    juce::String stem;          // the file name without extension
+    size_t stemBytes = 0;       // of stem in UTF-8
+    int nameLength = 0;         // characters of the file name, extension included
+    int groupRank = -1;         // the group's place among the groups of one list; -1: not ranked
+    bool inSnapshots = false;   // its own folder is named "Snapshots"
+    bool inFactory = false;     // its own folder is named "Factory Presets"
+    bool isDefault = false;     // its name starts with "Default."
+};
+
+/** A path's UTF-8 bytes. The separators are single bytes, so byte searches find them. */
+std::string_view presetBoxBytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+juce::String presetBoxStringOf (std::string_view bytes)
+{
+    return bytes.empty() ? juce::String() : juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+/** Whether the last component of path is name. */
+bool presetBoxEndsInComponent (std::string_view path, std::string_view name)
+{
+    if (path.size() < name.size() || path.substr (path.size() - name.size()) != name)
+        return false;
+
+    return path.size() == name.size() || path[path.size() - name.size() - 1] == (char) juce::File::getSeparatorChar();
+}
+
+/** The key of a file below presetFolder. A previous key whose group has the same text lends it
+    its group (files of one folder then share one group text, which compares equal at once). */
+PresetListKey makePresetListKey (const juce::File& file, const juce::File& presetFolder,
+                                 const PresetListKey* previous = nullptr)
+{
+    PresetListKey key;
+    key.file = file;
+
+    const auto& pathText = file.getFullPathName();
+    const auto& folderText = presetFolder.getFullPathName();
+    const auto path = presetBoxBytesOf (pathText);
+    const auto folder = presetBoxBytesOf (folderText);
+    const auto separator = (char) juce::File::getSeparatorChar();
+    const auto lastSeparator = path.rfind (separator);
+    const auto name = lastSeparator == std::string_view::npos ? path : path.substr (lastSeparator + 1);
+
+    // The walk names every file below the folder through the folder's own path, so the relative
+    // path is the rest of the file's path (what getRelativePathFrom gives, without its look at
+    // the folder on disk) and the group the part of that before the name. Anything else (a root
+    // folder, another spelling of the folder) goes the long way.
+    if (! folder.empty() && folder.back() != separator && path.size() > folder.size() + 1
+        && path.substr (0, folder.size()) == folder && path[folder.size()] == separator)
+    {
+        key.relativePath = presetBoxStringOf (path.substr (folder.size() + 1));
+
+        const auto group = lastSeparator > folder.size() ? path.substr (folder.size() + 1, lastSeparator - folder.size() - 1)
+                                                         : std::string_view();
+
+        if (previous != nullptr && presetBoxBytesOf (previous->group) == group)
+            key.group = previous->group;
+        else
+            key.group = presetBoxStringOf (group);
+    }
+    else
+    {
+        key.relativePath = file.getRelativePathFrom (presetFolder);
+        key.group = presetBoxGroupOf (file, presetFolder);
+    }
+
+    // As getFileNameWithoutExtension: up to the last dot, unless the name starts with it.
+    const auto dot = name.rfind ('.');
+    const auto stem = dot != std::string_view::npos && dot > 0 ? name.substr (0, dot) : name;
+    key.stem = presetBoxStringOf (stem);
+    key.stemBytes = stem.size();
+    key.nameLength = (int) std::count_if (name.begin(), name.end(), [] (char c) { return ((unsigned char) c & 0xc0) != 0x80; });
+
+    static const juce::String snapshots (PresetBox::getSnapshotsGroupName()),
+                              factory (ZNAudioProcessor::factoryPresetFolderName());
+    const auto ownFolder = lastSeparator == std::string_view::npos ? std::string_view() : path.substr (0, lastSeparator);
+    key.inSnapshots = presetBoxEndsInComponent (ownFolder, presetBoxBytesOf (snapshots));
+    key.inFactory = presetBoxEndsInComponent (ownFolder, presetBoxBytesOf (factory));
+    constexpr std::string_view defaultPrefix ("Default.");
+    key.isDefault = name.substr (0, defaultPrefix.size()) == defaultPrefix;
+    return key;
+}
+
+/** Rule 3 of the order: the groups of two files. */
+int presetBoxCompareGroups (const juce::String& a, const juce::String& b)
+{
+    if (a == b)
+        return 0;
+
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() ? -1 : 1;
+
+    // Groups that differ only in case or blanks still keep a fixed order between them.
+    if (const int natural = a.compareNatural (b, false); natural != 0)
+        return presetBoxSign (natural);
+
+    return presetBoxSign (a.compare (b));
+}
+
+/** comparePresetFiles on the keys of two files. */
+int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b)
+{
+    if (a.inSnapshots != b.inSnapshots)
+        return a.inSnapshots ? 1 : -1;
+
+    if (a.inFactory != b.inFactory)
+        return a.inFactory ? 1 : -1;
+
+    if (a.inFactory && a.isDefault != b.isDefault)
+        return a.isDefault ? -1 : 1;
+
+    if (a.groupRank >= 0 && b.groupRank >= 0)
+    {
+        if (a.groupRank != b.groupRank)
+            return a.groupRank < b.groupRank ? -1 : 1;
+    }
+    else if (a.group != b.group)
+    {
+        return presetBoxCompareGroups (a.group, b.group);
+    }
+
+    // A stem starts with another exactly when its UTF-8 bytes start with the other's.
+    if (a.nameLength != b.nameLength)
+    {
+        const std::string_view stemA (a.stem.toRawUTF8(), a.stemBytes), stemB (b.stem.toRawUTF8(), b.stemBytes);
+        const auto shorter = std::min (a.stemBytes, b.stemBytes);
+
+        if (stemA.substr (0, shorter) == stemB.substr (0, shorter))
+            return a.nameLength < b.nameLength ? -1 : 1;
+    }
+
+    if (const int natural = a.stem.compareNatural (b.stem, false); natural != 0)
+        return presetBoxSign (natural);
+
+    // Names equal but for case (or blank runs): byte order, so that no two files compare equal.
+    return presetBoxSign (a.file.getFullPathName().compare (b.file.getFullPathName()));
+}
+
+/** Gives every key its group's place among the list's groups in the order of rule 3, so that the
+    sort compares two numbers where it would compare two texts. */
+void rankPresetListGroups (std::vector<PresetListKey>& keys)
+{
+    std::vector<juce::String> groups; // each once, then in the order of rule 3
+
+    for (const auto& key : keys)
+        if (groups.empty() || groups.back() != key.group)
+            groups.push_back (key.group);
+
+    std::sort (groups.begin(), groups.end());
+    groups.erase (std::unique (groups.begin(), groups.end()), groups.end());
+    std::sort (groups.begin(), groups.end(),
+               [] (const juce::String& a, const juce::String& b) { return presetBoxCompareGroups (a, b) < 0; });
+
+    const juce::String* last = nullptr;
+    int lastRank = -1;
+
+    for (auto& key : keys)
+    {
+        if (last == nullptr || *last != key.group)
+        {
+            last = &key.group;
+            lastRank = (int) (std::lower_bound (groups.begin(), groups.end(), key.group,
+                                                [] (const juce::String& a, const juce::String& b)
+                                                { return presetBoxCompareGroups (a, b) < 0; })
+                              - groups.begin());
+        }
+
+        key.groupRank = lastRank;
+    }
 }
 
 /** The child of parent with exactly this one-component name, or an empty file when the name
@@ -125,54 +302,7 @@ PluginPresetBox::~PluginPresetBox()
 //==================================================================================================
 int PluginPresetBox::comparePresetFiles (const juce::File& a, const juce::File& b, const juce::File& presetFolder)
 {
-    const bool snapshotA = presetBoxIsInFolderNamed (a, getSnapshotsGroupName());
-    const bool snapshotB = presetBoxIsInFolderNamed (b, getSnapshotsGroupName());
-
-    if (snapshotA != snapshotB)
-        return snapshotA ? 1 : -1;
-
-    const auto factoryFolderName = ZNAudioProcessor::factoryPresetFolderName();
-    const bool factoryA = presetBoxIsInFolderNamed (a, factoryFolderName);
-    const bool factoryB = presetBoxIsInFolderNamed (b, factoryFolderName);
-
-    if (factoryA != factoryB)
-        return factoryA ? 1 : -1;
-
-    if (factoryA)
-    {
-        const bool defaultA = a.getFileName().startsWith ("Default.");
-        const bool defaultB = b.getFileName().startsWith ("Default.");
-
-        if (defaultA != defaultB)
-            return defaultA ? -1 : 1;
-    }
-
-    const auto groupA = presetBoxGroupOf (a, presetFolder);
-    const auto groupB = presetBoxGroupOf (b, presetFolder);
-
-    if (groupA != groupB)
-    {
-        if (groupA.isEmpty() || groupB.isEmpty())
-            return groupA.isEmpty() ? -1 : 1;
-
-        // Groups that differ only in case or blanks still keep a fixed order between them.
-        if (const int natural = groupA.compareNatural (groupB, false); natural != 0)
-            return presetBoxSign (natural);
-
-        return presetBoxSign (groupA.compare (groupB));
-    }
-
-    const auto nameA = a.getFileName(), nameB = b.getFileName();
-    const auto stemA = a.getFileNameWithoutExtension(), stemB = b.getFileNameWithoutExtension();
-
-    if (nameA.length() != nameB.length() && (stemA.startsWith (stemB) || stemB.startsWith (stemA)))
-        return nameA.length() < nameB.length() ? -1 : 1;
-
-    if (const int natural = stemA.compareNatural (stemB, false); natural != 0)
-        return presetBoxSign (natural);
-
-    // Names equal but for case (or blank runs): byte order, so that no two files compare equal.
-    return presetBoxSign (a.getFullPathName().compare (b.getFullPathName()));
+    return presetListKeyCompare (makePresetListKey (a, presetFolder), makePresetListKey (b, presetFolder));
 }
 
 void PluginPresetBox::rescanPresetFolder()
@@ -191,16 +321,38 @@ void PluginPresetBox::rescanPresetFolder()
     // JUCE's own recursive search compares a link's target as text, so an alias of the preset
     // folder would be entered again and again; regular files only, as a load must never open a
     // pipe or a device.
-    auto files = findEachFileOnce (folder, processor.getPresetFilePattern());
+    const auto files = findEachFileOnce (folder, processor.getPresetFilePattern());
 
-    std::sort (files.begin(), files.end(),
-               [&folder] (const juce::File& a, const juce::File& b) { return comparePresetFiles (a, b, folder) < 0; });
+    // Each file's part of the order is worked out once: comparing the files themselves would
+    // work out both groups through the file system on every comparison of the sort.
+    std::vector<PresetListKey> keys;
+    keys.reserve ((size_t) files.size());
 
+    // The walk lists a folder's files together, so each key can share its group text with the
+    // one before.
     for (const auto& file : files)
+        keys.push_back (makePresetListKey (file, folder, keys.empty() ? nullptr : &keys.back()));
+
+    rankPresetListGroups (keys);
+
+    std::vector<PresetListKey*> order;
+    order.reserve (keys.size());
+
+    for (auto& key : keys)
+        order.push_back (&key);
+
+    std::sort (order.begin(), order.end(),
+               [] (const PresetListKey* a, const PresetListKey* b) { return presetListKeyCompare (*a, *b) < 0; });
+
+    presetFiles.ensureStorageAllocated ((int) order.size());
+    presetNames.ensureStorageAllocated ((int) order.size());
+    presetGroups.ensureStorageAllocated ((int) order.size());
+
+    for (auto* key : order) // the keys end with this loop
     {
-        presetFiles.add (file);
-        presetNames.add (file.getRelativePathFrom (folder));
-        presetGroups.add (presetBoxGroupOf (file, folder));
+        presetFiles.add (std::move (key->file));
+        presetNames.add (std::move (key->relativePath));
+        presetGroups.add (std::move (key->group));
     }
 }
 

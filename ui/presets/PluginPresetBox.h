@@ -59,7 +59,8 @@ public:
     /** Rebuilds the lists from the preset folder and all its sub-folders (findEachFileOnce:
         symbolic links followed, but each real folder entered and each real file listed once;
         hidden entries and anything that is not a regular file skipped), sorted with
-        comparePresetFiles. A missing folder gives an empty list. */
+        comparePresetFiles (each file's part in it worked out once, from its path alone: the sort
+        asks the file system nothing). A missing folder gives an empty list. */
     void rescanPresetFolder();
 
     /** The list order: -1 when a comes before b, 1 when after, 0 only for the same path.

@@ -2,6 +2,8 @@
 
 #include "ui/skins/SkinColourIds.h"
 
+#include <vector>
+
 namespace ZaVoz
 {
 //==================================================================================================
@@ -125,6 +127,7 @@ PresetBox::~PresetBox()
     addButton.removeListener (this);
     folderButton.removeListener (this);
     viewport.setViewedComponent (nullptr, false);
+    portContent.removeAllChildren(); // from the end: see rebuildItems
     items.clear();
     groupItems.clear();
 }
@@ -219,23 +222,90 @@ int PresetBox::indexOfPresetNamed (const juce::String& presetName) const
 
 void PresetBox::rebuildItems()
 {
-    items.clear();
-    groupItems.clear();
+    // What the list must show: a heading where the group changes, then a row per preset.
+    struct Slot
+    {
+        int index;          // the preset's index, or -1 for a heading
+        juce::String group; // a heading's text
+    };
 
+    const int count = getNumPresets();
+    std::vector<Slot> slots;
+    slots.reserve ((size_t) count);
     juce::String lastGroup;
 
-    for (int i = 0; i < getNumPresets(); ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto group = getPresetGroupName (i);
 
         if (group != lastGroup)
         {
-            portContent.addAndMakeVisible (groupItems.add (new GroupItem (*this, group)));
+            slots.push_back ({ -1, group });
             lastGroup = group;
         }
 
-        portContent.addAndMakeVisible (items.add (new Item (*this, i)));
+        slots.push_back ({ i, {} });
     }
+
+    // A row draws whatever the list holds at its index when it paints, so the rows of indices the
+    // list still has stay, and so does a heading whose text heads the same place: made anew, the
+    // rows of a large list would cost far more than the list itself after every save, delete and
+    // settling step. The rest is put right below.
+    const auto isInPlace = [this, &slots]
+    {
+        if (portContent.getNumChildComponents() != (int) slots.size())
+            return false;
+
+        int heading = 0;
+
+        for (size_t k = 0; k < slots.size(); ++k)
+        {
+            const auto* child = portContent.getChildComponent ((int) k);
+
+            if (slots[k].index >= 0 ? child != items[slots[k].index]
+                                    : (child != groupItems[heading] || groupItems[heading++]->getText() != slots[k].group))
+                return false;
+        }
+
+        return true;
+    };
+
+    if (! isInPlace())
+    {
+        // Out of the list from its end first: a child deleted while still in it would search the
+        // whole list for itself, which makes clearing a long list quadratic.
+        portContent.removeAllChildren();
+
+        items.removeRange (count, items.size());
+
+        int heading = 0;
+
+        for (const auto& slot : slots)
+        {
+            if (slot.index >= 0)
+            {
+                if (slot.index == items.size())
+                    items.add (new Item (*this, slot.index));
+
+                portContent.addAndMakeVisible (items[slot.index]);
+                continue;
+            }
+
+            if (heading == groupItems.size())
+                groupItems.add (nullptr);
+
+            if (groupItems[heading] == nullptr || groupItems[heading]->getText() != slot.group)
+                groupItems.set (heading, new GroupItem (*this, slot.group));
+
+            portContent.addAndMakeVisible (groupItems[heading++]);
+        }
+
+        groupItems.removeRange (heading, groupItems.size());
+    }
+
+    // Whether a preset may be deleted can change with the list.
+    for (auto* item : items)
+        item->getDeleteButton().setVisible (showsDeleteButton (item->getIndex()));
 
     resized();
     repaint();

@@ -166,7 +166,10 @@ public:
     /** The display name of the first listed preset that is the active one; empty when none is. */
     juce::String getActivePresetDisplayName() const;
 
-    /** Rebuilds the items and headings from the current list, lays them out and repaints. */
+    /** Rebuilds the items and headings from the current list, lays them out and repaints. A row
+        shows whatever the list holds at its index, so the rows of indices that remain are kept
+        (their delete buttons set again) and only those beyond the list go or come; headings are
+        kept where the same text heads the same place. */
     void rebuildItems();
 
     /** "Snapshots": the group snapshots are saved under. */

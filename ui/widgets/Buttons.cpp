@@ -1,5 +1,8 @@
 #include "ui/widgets/Buttons.h"
 
+#include <string>
+#include <string_view>
+
 namespace ZEP2Resources
 {
 extern const unsigned char optionsSymbolSvg[];
@@ -54,21 +57,75 @@ void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawa
 }
 } // namespace ButtonLook
 
-namespace
+//==================================================================================================
+SharedButtonSymbol::SharedButtonSymbol (std::unique_ptr<juce::Drawable> parsed) : symbol (std::move (parsed))
 {
-std::unique_ptr<juce::Drawable> parseButtonSymbol (const void* data, size_t size)
-{
-    return juce::Drawable::createFromImageData (data, size);
 }
-} // namespace
+
+std::shared_ptr<SharedButtonSymbol> SharedButtonSymbol::forText (const void* svgData, size_t size)
+{
+    // Keyed by the text itself, not its address, so that a caller's buffer reused for another
+    // symbol can never be taken for the first. The table holds no symbol: each lives as long as
+    // the buttons that show it, and none outlives the GUI it was made under.
+    static std::map<std::string, std::weak_ptr<SharedButtonSymbol>, std::less<>> shown;
+
+    const std::string_view text (static_cast<const char*> (svgData), svgData != nullptr ? size : 0);
+
+    if (const auto found = shown.find (text); found != shown.end())
+        if (auto held = found->second.lock())
+            return held;
+
+    for (auto it = shown.begin(); it != shown.end();)
+        it = it->second.expired() ? shown.erase (it) : std::next (it);
+
+    std::shared_ptr<SharedButtonSymbol> made (
+        new SharedButtonSymbol (text.empty() ? nullptr : juce::Drawable::createFromImageData (svgData, size)));
+    shown[std::string (text)] = made;
+    return made;
+}
+
+std::shared_ptr<const juce::Drawable> SharedButtonSymbol::inColour (juce::Colour colour)
+{
+    if (symbol == nullptr)
+        return {};
+
+    if (const auto found = copies.find (colour.getARGB()); found != copies.end())
+        if (auto held = found->second.lock())
+            return held;
+
+    for (auto it = copies.begin(); it != copies.end();)
+        it = it->second.expired() ? copies.erase (it) : std::next (it);
+
+    std::shared_ptr<juce::Drawable> copy (symbol->createCopy());
+    copy->replaceColour (juce::Colours::black, colour);
+    copies[colour.getARGB()] = copy;
+    return copy;
+}
+
+ButtonSymbolCopy::ButtonSymbolCopy (const void* svgData, size_t size)
+    : symbol (SharedButtonSymbol::forText (svgData, size)),
+      copy (symbol->inColour (colour))
+{
+}
+
+const juce::Drawable* ButtonSymbolCopy::inColour (juce::Colour wanted)
+{
+    if (copy != nullptr && wanted == colour)
+        return copy.get();
+
+    copy = symbol->inColour (wanted);
+
+    if (copy != nullptr)
+        colour = wanted;
+
+    return copy.get();
+}
 
 //==================================================================================================
 SVGButton::SVGButton (const void* svgData, size_t size)
     : juce::Button ("SVGButton"),
-      symbol (parseButtonSymbol (svgData, size))
+      symbol (svgData, size)
 {
-    if (symbol != nullptr)
-        colouredSymbol = symbol->createCopy();
 }
 
 SVGButton::~SVGButton() = default;
@@ -77,15 +134,15 @@ void SVGButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
 {
     ButtonLook::drawBackground (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    ButtonLook::updateSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
-    if (colouredSymbol == nullptr)
+    const auto* coloured = symbol.inColour (ButtonLook::getForegroundColour (*this));
+    if (coloured == nullptr)
         return;
 
     const float d = shouldDrawButtonAsDown ? 1.0f : 0.0f;
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (symbolTransform);
-    colouredSymbol->drawWithin (g, { 4.0f, 4.0f + d, (float) getWidth() - 8.0f, (float) getHeight() - 8.0f },
-                                juce::RectanglePlacement::centred, 1.0f);
+    coloured->drawWithin (g, { 4.0f, 4.0f + d, (float) getWidth() - 8.0f, (float) getHeight() - 8.0f },
+                          juce::RectanglePlacement::centred, 1.0f);
 }
 
 OptionsButton::OptionsButton()
@@ -138,10 +195,8 @@ void RefreshButton::timerCallback()
 //==================================================================================================
 AnalyzerButton::AnalyzerButton()
     : juce::Button ("AnalyzerButton"),
-      symbol (parseButtonSymbol (ZEP2Resources::analyzerSymbolSvg, (size_t) ZEP2Resources::analyzerSymbolSvgSize))
+      symbol (ZEP2Resources::analyzerSymbolSvg, (size_t) ZEP2Resources::analyzerSymbolSvgSize)
 {
-    if (symbol != nullptr)
-        colouredSymbol = symbol->createCopy();
 }
 
 AnalyzerButton::~AnalyzerButton() = default;
@@ -150,13 +205,13 @@ void AnalyzerButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
 {
     ButtonLook::drawBackground (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    ButtonLook::updateSymbolCopy (symbol.get(), colouredSymbol, symbolColour, ButtonLook::getForegroundColour (*this));
-    if (colouredSymbol == nullptr)
+    const auto* coloured = symbol.inColour (ButtonLook::getForegroundColour (*this));
+    if (coloured == nullptr)
         return;
 
     const float d = shouldDrawButtonAsDown ? 1.0f : 0.0f;
-    colouredSymbol->drawWithin (g, { 3.0f, 6.0f + d, (float) getWidth() - 6.0f, (float) getHeight() - 12.0f },
-                                juce::RectanglePlacement::centred, 1.0f);
+    coloured->drawWithin (g, { 3.0f, 6.0f + d, (float) getWidth() - 6.0f, (float) getHeight() - 12.0f },
+                          juce::RectanglePlacement::centred, 1.0f);
 }
 
 //==================================================================================================

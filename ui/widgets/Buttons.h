@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,18 +36,70 @@ void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawa
 } // namespace ButtonLook
 
 //==================================================================================================
+/** A vector symbol (SVG text, drawn in black on transparent) parsed once and shared by every
+    button that shows it, together with its recoloured copies: one per colour in use, kept only
+    while some button draws in that colour. A list with a delete button on each of thousands of
+    rows then holds one parsed symbol and one copy, not two drawables per row. Message thread. */
+class SharedButtonSymbol
+{
+public:
+    /** The shared symbol of this SVG text: the one already held by some button, or a new parse
+        (an unparsable text gives a symbol that draws nothing). It lives while someone holds it. */
+    static std::shared_ptr<SharedButtonSymbol> forText (const void* svgData, size_t size);
+
+    /** The symbol with black replaced by colour, shared with every other holder of that colour;
+        null when the text did not parse. */
+    std::shared_ptr<const juce::Drawable> inColour (juce::Colour colour);
+
+    /** The symbol as parsed (black); null when the text did not parse. */
+    const juce::Drawable* getSymbol() const noexcept { return symbol.get(); }
+
+private:
+    explicit SharedButtonSymbol (std::unique_ptr<juce::Drawable> parsed);
+
+    std::unique_ptr<juce::Drawable> symbol;                                // as parsed, black
+    std::map<juce::uint32, std::weak_ptr<const juce::Drawable>> copies;    // by ARGB colour
+
+    JUCE_DECLARE_NON_COPYABLE (SharedButtonSymbol)
+};
+
+/** What one button keeps of a shared symbol: the coloured copy it draws and that copy's colour.
+    The copy changes only when the wanted colour does. Message thread. */
+class ButtonSymbolCopy
+{
+public:
+    /** The shared symbol of the text, and its copy in black. */
+    ButtonSymbolCopy (const void* svgData, size_t size);
+
+    /** The copy in wanted, taken from the shared symbol when wanted differs from the colour of
+        the copy held; null when the symbol did not parse. */
+    const juce::Drawable* inColour (juce::Colour wanted);
+
+    /** The colour of the copy held (black until the first other colour is asked for). */
+    juce::Colour getColour() const noexcept { return colour; }
+
+private:
+    std::shared_ptr<SharedButtonSymbol> symbol;
+    juce::Colour colour { juce::Colours::black }; // of copy (made from it in the constructor)
+    std::shared_ptr<const juce::Drawable> copy;   // symbol in colour
+};
+
+//==================================================================================================
 /** A button showing a vector symbol (SVG text, drawn in black on transparent) recoloured to the
     foreground colour and fitted, centred, into the button less 4 pixels on every side. The
-    recoloured copy is rebuilt only when the foreground colour changes. Message thread. */
+    symbol and its coloured copies are shared with every button showing the same text
+    (SharedButtonSymbol); the copy a button draws changes only when its foreground colour does.
+    Message thread. */
 class SVGButton : public juce::Button
 {
 public:
-    /** Parses the symbol (an unparsable one draws nothing) and makes its first coloured copy. */
+    /** Takes the shared symbol (parsed on first use; an unparsable one draws nothing) and its
+        first coloured copy. */
     SVGButton (const void* svgData, size_t size);
     ~SVGButton() override;
 
     /** The colour the symbol was last drawn in (black until the first paint). */
-    juce::Colour getSymbolColour() const noexcept { return symbolColour; }
+    juce::Colour getSymbolColour() const noexcept { return symbol.getColour(); }
 
     /** Transform applied to the symbol when it is drawn (identity unless spinning). */
     const juce::AffineTransform& getSymbolTransform() const noexcept { return symbolTransform; }
@@ -56,9 +109,7 @@ protected:
     void setSymbolTransform (const juce::AffineTransform& transform) { symbolTransform = transform; }
 
 private:
-    std::unique_ptr<juce::Drawable> symbol;         // as parsed, black
-    std::unique_ptr<juce::Drawable> colouredSymbol; // copy with black replaced by symbolColour
-    juce::Colour symbolColour { juce::Colours::black };
+    ButtonSymbolCopy symbol;
     juce::AffineTransform symbolTransform;
 
     JUCE_DECLARE_NON_COPYABLE (SVGButton)
@@ -111,15 +162,13 @@ public:
     AnalyzerButton();
     ~AnalyzerButton() override;
 
-    juce::Colour getSymbolColour() const noexcept { return symbolColour; }
+    juce::Colour getSymbolColour() const noexcept { return symbol.getColour(); }
 
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    std::unique_ptr<juce::Drawable> symbol;
-    std::unique_ptr<juce::Drawable> colouredSymbol;
-    juce::Colour symbolColour { juce::Colours::black };
+    ButtonSymbolCopy symbol;
 
     JUCE_DECLARE_NON_COPYABLE (AnalyzerButton)
 };

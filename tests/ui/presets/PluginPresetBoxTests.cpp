@@ -120,6 +120,98 @@ TEST (PluginPresetBoxOrder, comparisonIsAStrictTotalOrder)
     }
 }
 
+namespace
+{
+/** The list order written out plainly with JUCE's file calls, rule by rule: the reference the
+    box's own order is checked against. */
+int referencePresetOrder (const juce::File& a, const juce::File& b, const juce::File& folder)
+{
+    const auto groupOf = [&] (const juce::File& f)
+    {
+        const auto parent = f.getParentDirectory();
+        return parent == folder ? juce::String() : parent.getRelativePathFrom (folder);
+    };
+    const auto sign = [] (int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+
+    for (const char* lastFolder : { "Snapshots", "Factory Presets" })
+    {
+        const bool inA = a.getParentDirectory().getFileName() == lastFolder;
+        const bool inB = b.getParentDirectory().getFileName() == lastFolder;
+
+        if (inA != inB)
+            return inA ? 1 : -1;
+
+        if (inA && juce::String (lastFolder) == "Factory Presets"
+            && a.getFileName().startsWith ("Default.") != b.getFileName().startsWith ("Default."))
+            return a.getFileName().startsWith ("Default.") ? -1 : 1;
+    }
+
+    const auto groupA = groupOf (a), groupB = groupOf (b);
+
+    if (groupA != groupB)
+    {
+        if (groupA.isEmpty() || groupB.isEmpty())
+            return groupA.isEmpty() ? -1 : 1;
+
+        const int natural = groupA.compareNatural (groupB, false);
+        return natural != 0 ? sign (natural) : sign (groupA.compare (groupB));
+    }
+
+    const auto stemA = a.getFileNameWithoutExtension(), stemB = b.getFileNameWithoutExtension();
+
+    if (a.getFileName().length() != b.getFileName().length() && (stemA.startsWith (stemB) || stemB.startsWith (stemA)))
+        return a.getFileName().length() < b.getFileName().length() ? -1 : 1;
+
+    const int natural = stemA.compareNatural (stemB, false);
+    return natural != 0 ? sign (natural) : sign (a.getFullPathName().compare (b.getFullPathName()));
+}
+} // namespace
+
+TEST_F (PluginPresetBoxTest, theListOfAMixedLibraryFollowsTheOrderRulesExactly)
+{
+    // Names built to meet every rule and every tie, in folders at several depths (some named
+    // like the special ones), as files on disk.
+    const char* groups[] = { "", "Sub", "sub", "Sub 2", "Sub 10", "Factory Presets", "Snapshots", "a/Snapshots",
+                             "Sub/Factory Presets", "sub  2", "Sub/Deeper", "Bank 9", "Bank 10" };
+    const char* tokens[] = { "a", "A", "b", "0", "01", "1", "2", "10", " ", "-", "_", "Default.", "Default", "é" };
+
+    auto p = makeProcessor();
+    juce::Random random (41);
+
+    for (int n = 0; n < 200; ++n)
+    {
+        juce::String stem;
+        for (int k = 1 + random.nextInt (3); --k >= 0;)
+            stem << juce::String (juce::CharPointer_UTF8 (tokens[random.nextInt ((int) std::size (tokens))]));
+
+        const juce::String group (groups[random.nextInt ((int) std::size (groups))]);
+        ASSERT_TRUE (folder.getChildFile ((group.isEmpty() ? "" : group + "/") + stem + ".TestPreset").create().wasOk());
+    }
+
+    PluginPresetBox box (*p);
+
+    // On a file system that ignores case some names above are one file: the files are what is there.
+    auto files = folder.findChildFiles (juce::File::findFiles, true, "*.TestPreset");
+    std::sort (files.begin(), files.end(), [&] (const juce::File& a, const juce::File& b)
+               { return referencePresetOrder (a, b, folder) < 0; });
+
+    ASSERT_EQ (box.getNumPresets(), files.size());
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto parent = files[i].getParentDirectory();
+        ASSERT_EQ (box.getPresetName (i), files[i].getRelativePathFrom (folder)) << i;
+        EXPECT_EQ (box.getPresetGroupName (i), parent == folder ? juce::String() : parent.getRelativePathFrom (folder)) << i;
+        EXPECT_EQ (box.getPresetFileName (i), files[i].getFileNameWithoutExtension()) << i;
+    }
+
+    // The comparison offered for two files agrees with the rules on every pair.
+    for (const auto& a : files)
+        for (const auto& b : files)
+            ASSERT_EQ (PluginPresetBox::comparePresetFiles (a, b, folder), referencePresetOrder (a, b, folder))
+                << a.getFullPathName() << " | " << b.getFullPathName();
+}
+
 //==================================================================================================
 TEST_F (PluginPresetBoxTest, listHoldsRegularPresetFilesBelowTheFolderAndSkipsEverythingElse)
 {

@@ -282,6 +282,58 @@ TEST_F (PresetBoxTest, listShowsHeadingsAndItemsInRowsAndLeavesRoomForTheScrollB
     EXPECT_FALSE (box.getItems()[0]->getDeleteButton().isVisible());
 }
 
+TEST_F (PresetBoxTest, aRebuiltListShowsWhatANewBoxShows)
+{
+    // Each row and heading, top to bottom: what it shows and where.
+    const auto describe = [] (PresetBox& b)
+    {
+        std::vector<juce::String> rows;
+        auto& content = b.getPortContent();
+
+        for (int k = 0; k < content.getNumChildComponents(); ++k)
+        {
+            auto* child = content.getChildComponent (k);
+            const auto where = " at " + child->getBounds().toString() + (child->isVisible() ? "" : " hidden");
+
+            if (auto* item = dynamic_cast<PresetBox::Item*> (child))
+                rows.push_back ("item " + juce::String (item->getIndex()) + " " + item->getText()
+                                + (item->getDeleteButton().isVisible() ? " with delete" : "") + where);
+            else if (auto* heading = dynamic_cast<PresetBox::GroupItem*> (child))
+                rows.push_back ("heading " + heading->getText() + where);
+        }
+
+        for (int i = 0; i < b.getItems().size(); ++i)
+            EXPECT_EQ (b.getItems()[i]->getIndex(), i);
+
+        return rows;
+    };
+
+    using E = PresetBoxFake;
+    const std::vector<std::vector<PresetBoxFake::Entry>> lists {
+        { E::entry ("a"), E::entry ("b", "Sub"), E::entry ("c", "Sub"), E::entry ("Default", "Factory Presets", true) },
+        { E::entry ("a"), E::entry ("b", "Sub"), E::entry ("Default", "Factory Presets", true) }, // a row goes, one becomes factory
+        { E::entry ("x", "Other"), E::entry ("b", "Sub"), E::entry ("c", "Sub") },              // another heading in the first place
+        { E::entry ("x", "Other"), E::entry ("b", "Sub"), E::entry ("c", "Sub") },              // nothing changed
+        { E::entry ("x"), E::entry ("y") },                                                     // the headings go
+        {},
+        { E::entry ("a", "Sub"), E::entry ("b", "Sub") },
+    };
+
+    for (size_t n = 0; n < lists.size(); ++n)
+    {
+        box.entries = lists[n];
+        box.rebuildItems();
+
+        PresetBoxFake fresh;
+        fresh.entries = lists[n];
+        fresh.setSize (box.getWidth(), box.getHeight());
+        fresh.handleUpdateNowIfNeeded();
+
+        EXPECT_EQ (describe (box), describe (fresh)) << "list " << n;
+        EXPECT_EQ (box.getGroupItems().size(), fresh.getGroupItems().size()) << "list " << n;
+    }
+}
+
 TEST_F (PresetBoxTest, theDeleteMenuDeletesThePresetItOpenedForEvenAfterTheListChanged)
 {
     box.getItems()[1]->getDeleteButton().triggerClick();

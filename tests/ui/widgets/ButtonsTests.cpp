@@ -70,6 +70,37 @@ TEST_F (ButtonsTest, svgSymbolTakesTheTextColourOfTheStateAndHalfAlphaWhenDisabl
     EXPECT_GT (half.getGreen(), half.getRed());
 }
 
+TEST_F (ButtonsTest, buttonsSharingASymbolEachDrawItInTheirOwnColour)
+{
+    // Three gears drawn from one parsed symbol: green, yellow (toggled on), and green again after
+    // the yellow one was drawn; then the yellow one turns green and back.
+    juce::Component parent;
+    OptionsButton green, yellow, alsoGreen;
+
+    for (auto* button : { &green, &yellow, &alsoGreen })
+    {
+        parent.addAndMakeVisible (button);
+        colourTestButton (*button);
+    }
+
+    yellow.setToggleState (true, juce::dontSendNotification);
+
+    const auto ringOf = [] (juce::Button& button) { return renderTestButton (button, 40, 40).getPixelAt (20, 12); };
+
+    EXPECT_TRUE (isTextGreen (ringOf (green)));
+    EXPECT_TRUE (isTextYellow (ringOf (yellow)));
+    EXPECT_TRUE (isTextGreen (ringOf (alsoGreen)));
+    EXPECT_TRUE (isTextGreen (ringOf (green)));
+
+    yellow.setToggleState (false, juce::dontSendNotification);
+    EXPECT_TRUE (isTextGreen (ringOf (yellow)));
+    yellow.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (isTextYellow (ringOf (yellow)));
+    EXPECT_TRUE (isTextGreen (ringOf (green)));
+    EXPECT_EQ (green.getSymbolColour(), buttonsTestText);
+    EXPECT_EQ (yellow.getSymbolColour(), buttonsTestTextOn);
+}
+
 TEST_F (ButtonsTest, refreshButtonSpinsByATenthOfPiPerTickWithinOneTurnAndStopsUpright)
 {
     RefreshButton button;
