@@ -38,8 +38,8 @@ struct PresetListKey
     juce::File file;
     juce::String relativePath;  // to the preset folder: the entry's name
     juce::String group;         // its folder relative to the preset folder; "" for the folder itself
-    juce::String stem;          // the file name without extension
-    size_t stemBytes = 0;       // of stem in UTF-8
+    size_t stemStart = 0;       // of the file name without extension, in the list's stems text
+    size_t stemBytes = 0;       // of that stem in UTF-8
     int nameLength = 0;         // characters of the file name, extension included
     int groupRank = -1;         // the group's place among the groups of one list; -1: not ranked
     bool inSnapshots = false;   // its own folder is named "Snapshots"
@@ -50,7 +50,7 @@ struct PresetListKey
 /** A path's UTF-8 bytes. The separators are single bytes, so byte searches find them. */
 std::string_view presetBoxBytesOf (const juce::String& text)
 {
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    return text.toRawUTF8();
 }
 
 juce::String presetBoxStringOf (std::string_view bytes)
@@ -67,9 +67,11 @@ bool presetBoxEndsInComponent (std::string_view path, std::string_view name)
     return path.size() == name.size() || path[path.size() - name.size() - 1] == (char) juce::File::getSeparatorChar();
 }
 
-/** The key of a file below presetFolder. A previous key whose group has the same text lends it
-    its group (files of one folder then share one group text, which compares equal at once). */
-PresetListKey makePresetListKey (const juce::File& file, const juce::File& presetFolder,
+/** The key of a file below presetFolder; its stem goes to the end of stems, followed by a 0
+    (all stems of a list in one text: the sort reads them side by side in memory). A previous key
+    whose group has the same text lends it its group (files of one folder then share one group
+    text, which compares equal at once). */
+PresetListKey makePresetListKey (const juce::File& file, const juce::File& presetFolder, std::string& stems,
                                  const PresetListKey* previous = nullptr)
 {
     PresetListKey key;
@@ -109,8 +111,9 @@ PresetListKey makePresetListKey (const juce::File& file, const juce::File& prese
     // As getFileNameWithoutExtension: up to the last dot, unless the name starts with it.
     const auto dot = name.rfind ('.');
     const auto stem = dot != std::string_view::npos && dot > 0 ? name.substr (0, dot) : name;
-    key.stem = presetBoxStringOf (stem);
+    key.stemStart = stems.size();
     key.stemBytes = stem.size();
+    stems.append (stem).push_back (0);
     key.nameLength = (int) std::count_if (name.begin(), name.end(), [] (char c) { return ((unsigned char) c & 0xc0) != 0x80; });
 
     static const juce::String snapshots (PresetBox::getSnapshotsGroupName()),
@@ -123,6 +126,105 @@ PresetListKey makePresetListKey (const juce::File& file, const juce::File& prese
     return key;
 }
 
+/** An ASCII character that is neither a digit nor a blank: one step of the natural comparison. */
+bool presetBoxIsPlainAscii (char c) noexcept
+{
+    const auto u = (unsigned char) c;
+    return u > 0 && u < 0x80 && ! (u >= '0' && u <= '9') && ! (u == ' ' || (u >= 9 && u <= 13));
+}
+
+/** juce::String::compareNatural (a, b, false), step by step as JUCE takes it, without a call
+    into the C library's classification for every ASCII character: sorting a large list makes
+    tens of thousands of these comparisons. Not atStart: the texts are the rest of two texts
+    whose equal start the comparison has already passed. */
+int presetBoxCompareNaturally (juce::CharPointer_UTF8 s1, juce::CharPointer_UTF8 s2, bool atStart = true) noexcept
+{
+    using Characters = juce::CharacterFunctions;
+
+    const auto isSpace = [] (juce::juce_wchar c)
+    {
+        return c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : Characters::isWhitespace (c);
+    };
+    const auto isDigit = [] (juce::juce_wchar c) { return c < 0x80 ? (c >= '0' && c <= '9') : Characters::isDigit (c); };
+    const auto skipSpace = [&isSpace] (juce::CharPointer_UTF8& s)
+    {
+        while (isSpace (*s))
+            ++s;
+    };
+
+    // Digit runs: by value when neither starts with 0, else digit by digit from the left.
+    const auto compareRight = [&isDigit] (juce::CharPointer_UTF8 d1, juce::CharPointer_UTF8 d2)
+    {
+        for (int bias = 0;;)
+        {
+            const auto c1 = d1.getAndAdvance(), c2 = d2.getAndAdvance();
+
+            if (! (isDigit (c1) || isDigit (c2)))   return bias;
+            if (! isDigit (c1))                     return -1;
+            if (! isDigit (c2))                     return 1;
+
+            if (c1 != c2 && bias == 0)
+                bias = c1 < c2 ? -1 : 1;
+        }
+    };
+
+    const auto compareLeft = [&isDigit] (juce::CharPointer_UTF8 d1, juce::CharPointer_UTF8 d2)
+    {
+        for (;;)
+        {
+            const auto c1 = d1.getAndAdvance(), c2 = d2.getAndAdvance();
+
+            if (! (isDigit (c1) || isDigit (c2)))   return 0;
+            if (! isDigit (c1))                     return -1;
+            if (! isDigit (c2))                     return 1;
+            if (c1 != c2)                           return c1 < c2 ? -1 : 1;
+        }
+    };
+
+    for (bool firstLoop = atStart;; firstLoop = false)
+    {
+        const bool hasSpace1 = isSpace (*s1), hasSpace2 = isSpace (*s2);
+
+        if (! firstLoop && hasSpace1 != hasSpace2)
+        {
+            if (s1.isEmpty())  return -1;
+            if (s2.isEmpty())  return 1;
+
+            return hasSpace2 ? 1 : -1;
+        }
+
+        if (hasSpace1)  skipSpace (s1);
+        if (hasSpace2)  skipSpace (s2);
+
+        if (s1.isDigit() && s2.isDigit())
+            if (const int result = (*s1 == '0' || *s2 == '0') ? compareLeft (s1, s2) : compareRight (s1, s2); result != 0)
+                return result;
+
+        auto c1 = s1.getAndAdvance(), c2 = s2.getAndAdvance();
+
+        if (c1 != c2)
+        {
+            c1 = Characters::toUpperCase (c1);
+            c2 = Characters::toUpperCase (c2);
+        }
+
+        if (c1 == c2)
+        {
+            if (c1 == 0)
+                return 0;
+
+            continue;
+        }
+
+        const bool isAlphaNum1 = Characters::isLetterOrDigit (c1), isAlphaNum2 = Characters::isLetterOrDigit (c2);
+
+        if (isAlphaNum2 && ! isAlphaNum1) return -1;
+        if (isAlphaNum1 && ! isAlphaNum2) return 1;
+
+        return c1 < c2 ? -1 : 1;
+    }
+}
+
 /** Rule 3 of the order: the groups of two files. */
 int presetBoxCompareGroups (const juce::String& a, const juce::String& b)
 {
@@ -133,14 +235,14 @@ int presetBoxCompareGroups (const juce::String& a, const juce::String& b)
         return a.isEmpty() ? -1 : 1;
 
     // Groups that differ only in case or blanks still keep a fixed order between them.
-    if (const int natural = a.compareNatural (b, false); natural != 0)
-        return presetBoxSign (natural);
+    if (const int natural = presetBoxCompareNaturally (a.getCharPointer(), b.getCharPointer()); natural != 0)
+        return natural;
 
     return presetBoxSign (a.compare (b));
 }
 
 /** comparePresetFiles on the keys of two files. */
-int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b)
+int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b, const char* stems)
 {
     if (a.inSnapshots != b.inSnapshots)
         return a.inSnapshots ? 1 : -1;
@@ -161,18 +263,26 @@ int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b)
         return presetBoxCompareGroups (a.group, b.group);
     }
 
+    const auto* stemA = stems + a.stemStart;
+    const auto* stemB = stems + b.stemStart;
+    const auto shorter = std::min (a.stemBytes, b.stemBytes);
+    const auto common = (size_t) (std::mismatch (stemA, stemA + shorter, stemB).first - stemA);
+
     // A stem starts with another exactly when its UTF-8 bytes start with the other's.
-    if (a.nameLength != b.nameLength)
-    {
-        const std::string_view stemA (a.stem.toRawUTF8(), a.stemBytes), stemB (b.stem.toRawUTF8(), b.stemBytes);
-        const auto shorter = std::min (a.stemBytes, b.stemBytes);
+    if (a.nameLength != b.nameLength && common == shorter)
+        return a.nameLength < b.nameLength ? -1 : 1;
 
-        if (stemA.substr (0, shorter) == stemB.substr (0, shorter))
-            return a.nameLength < b.nameLength ? -1 : 1;
-    }
+    // The natural comparison finds the common start equal and, after an ASCII character that is
+    // no digit and no blank, stands at the same place in both (a digit or blank run, or a
+    // character of several bytes, is taken as one): it may start there.
+    auto start = common;
+    while (start > 0 && ! presetBoxIsPlainAscii (stemA[start - 1]))
+        --start;
 
-    if (const int natural = a.stem.compareNatural (b.stem, false); natural != 0)
-        return presetBoxSign (natural);
+    if (const int natural = presetBoxCompareNaturally (juce::CharPointer_UTF8 (stemA + start),
+                                                       juce::CharPointer_UTF8 (stemB + start), start == 0);
+        natural != 0)
+        return natural;
 
     // Names equal but for case (or blank runs): byte order, so that no two files compare equal.
     return presetBoxSign (a.file.getFullPathName().compare (b.file.getFullPathName()));
@@ -302,7 +412,10 @@ PluginPresetBox::~PluginPresetBox()
 //==================================================================================================
 int PluginPresetBox::comparePresetFiles (const juce::File& a, const juce::File& b, const juce::File& presetFolder)
 {
-    return presetListKeyCompare (makePresetListKey (a, presetFolder), makePresetListKey (b, presetFolder));
+    std::string stems;
+    const auto keyA = makePresetListKey (a, presetFolder, stems);
+    const auto keyB = makePresetListKey (b, presetFolder, stems);
+    return presetListKeyCompare (keyA, keyB, stems.c_str());
 }
 
 void PluginPresetBox::rescanPresetFolder()
@@ -327,11 +440,12 @@ void PluginPresetBox::rescanPresetFolder()
     // work out both groups through the file system on every comparison of the sort.
     std::vector<PresetListKey> keys;
     keys.reserve ((size_t) files.size());
+    std::string stems;
 
     // The walk lists a folder's files together, so each key can share its group text with the
     // one before.
     for (const auto& file : files)
-        keys.push_back (makePresetListKey (file, folder, keys.empty() ? nullptr : &keys.back()));
+        keys.push_back (makePresetListKey (file, folder, stems, keys.empty() ? nullptr : &keys.back()));
 
     rankPresetListGroups (keys);
 
@@ -342,7 +456,8 @@ void PluginPresetBox::rescanPresetFolder()
         order.push_back (&key);
 
     std::sort (order.begin(), order.end(),
-               [] (const PresetListKey* a, const PresetListKey* b) { return presetListKeyCompare (*a, *b) < 0; });
+               [text = stems.c_str()] (const PresetListKey* a, const PresetListKey* b)
+               { return presetListKeyCompare (*a, *b, text) < 0; });
 
     presetFiles.ensureStorageAllocated ((int) order.size());
     presetNames.ensureStorageAllocated ((int) order.size());

@@ -173,7 +173,10 @@ TEST_F (PluginPresetBoxTest, theListOfAMixedLibraryFollowsTheOrderRulesExactly)
     // like the special ones), as files on disk.
     const char* groups[] = { "", "Sub", "sub", "Sub 2", "Sub 10", "Factory Presets", "Snapshots", "a/Snapshots",
                              "Sub/Factory Presets", "sub  2", "Sub/Deeper", "Bank 9", "Bank 10" };
-    const char* tokens[] = { "a", "A", "b", "0", "01", "1", "2", "10", " ", "-", "_", "Default.", "Default", "é" };
+    // Blanks and digits as the natural order takes them, ASCII or not (no-break and ideographic
+    // spaces, a superscript two, an accented capital).
+    const char* tokens[] = { "a", "A", "b", "0", "01", "1", "2", "10", " ", "-", "_", "Default.", "Default", "é",
+                             "  ", "007", "\xc3\x89", "\xc2\xa0", "\xe3\x80\x80", "\xc2\xb2" };
 
     auto p = makeProcessor();
     juce::Random random (41);
