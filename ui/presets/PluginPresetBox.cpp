@@ -1,6 +1,7 @@
 #include "ui/presets/PluginPresetBox.h"
 
 #include "impulses/FolderScan.h"
+#include "ui/presets/NaturalOrder.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -126,105 +127,6 @@ PresetListKey makePresetListKey (const juce::File& file, const juce::File& prese
     return key;
 }
 
-/** An ASCII character that is neither a digit nor a blank: one step of the natural comparison. */
-bool presetBoxIsPlainAscii (char c) noexcept
-{
-    const auto u = (unsigned char) c;
-    return u > 0 && u < 0x80 && ! (u >= '0' && u <= '9') && ! (u == ' ' || (u >= 9 && u <= 13));
-}
-
-/** juce::String::compareNatural (a, b, false), step by step as JUCE takes it, without a call
-    into the C library's classification for every ASCII character: sorting a large list makes
-    tens of thousands of these comparisons. Not atStart: the texts are the rest of two texts
-    whose equal start the comparison has already passed. */
-int presetBoxCompareNaturally (juce::CharPointer_UTF8 s1, juce::CharPointer_UTF8 s2, bool atStart = true) noexcept
-{
-    using Characters = juce::CharacterFunctions;
-
-    const auto isSpace = [] (juce::juce_wchar c)
-    {
-        return c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : Characters::isWhitespace (c);
-    };
-    const auto isDigit = [] (juce::juce_wchar c) { return c < 0x80 ? (c >= '0' && c <= '9') : Characters::isDigit (c); };
-    const auto skipSpace = [&isSpace] (juce::CharPointer_UTF8& s)
-    {
-        while (isSpace (*s))
-            ++s;
-    };
-
-    // Digit runs: by value when neither starts with 0, else digit by digit from the left.
-    const auto compareRight = [&isDigit] (juce::CharPointer_UTF8 d1, juce::CharPointer_UTF8 d2)
-    {
-        for (int bias = 0;;)
-        {
-            const auto c1 = d1.getAndAdvance(), c2 = d2.getAndAdvance();
-
-            if (! (isDigit (c1) || isDigit (c2)))   return bias;
-            if (! isDigit (c1))                     return -1;
-            if (! isDigit (c2))                     return 1;
-
-            if (c1 != c2 && bias == 0)
-                bias = c1 < c2 ? -1 : 1;
-        }
-    };
-
-    const auto compareLeft = [&isDigit] (juce::CharPointer_UTF8 d1, juce::CharPointer_UTF8 d2)
-    {
-        for (;;)
-        {
-            const auto c1 = d1.getAndAdvance(), c2 = d2.getAndAdvance();
-
-            if (! (isDigit (c1) || isDigit (c2)))   return 0;
-            if (! isDigit (c1))                     return -1;
-            if (! isDigit (c2))                     return 1;
-            if (c1 != c2)                           return c1 < c2 ? -1 : 1;
-        }
-    };
-
-    for (bool firstLoop = atStart;; firstLoop = false)
-    {
-        const bool hasSpace1 = isSpace (*s1), hasSpace2 = isSpace (*s2);
-
-        if (! firstLoop && hasSpace1 != hasSpace2)
-        {
-            if (s1.isEmpty())  return -1;
-            if (s2.isEmpty())  return 1;
-
-            return hasSpace2 ? 1 : -1;
-        }
-
-        if (hasSpace1)  skipSpace (s1);
-        if (hasSpace2)  skipSpace (s2);
-
-        if (s1.isDigit() && s2.isDigit())
-            if (const int result = (*s1 == '0' || *s2 == '0') ? compareLeft (s1, s2) : compareRight (s1, s2); result != 0)
-                return result;
-
-        auto c1 = s1.getAndAdvance(), c2 = s2.getAndAdvance();
-
-        if (c1 != c2)
-        {
-            c1 = Characters::toUpperCase (c1);
-            c2 = Characters::toUpperCase (c2);
-        }
-
-        if (c1 == c2)
-        {
-            if (c1 == 0)
-                return 0;
-
-            continue;
-        }
-
-        const bool isAlphaNum1 = Characters::isLetterOrDigit (c1), isAlphaNum2 = Characters::isLetterOrDigit (c2);
-
-        if (isAlphaNum2 && ! isAlphaNum1) return -1;
-        if (isAlphaNum1 && ! isAlphaNum2) return 1;
-
-        return c1 < c2 ? -1 : 1;
-    }
-}
-
 /** Rule 3 of the order: the groups of two files. */
 int presetBoxCompareGroups (const juce::String& a, const juce::String& b)
 {
@@ -235,7 +137,7 @@ int presetBoxCompareGroups (const juce::String& a, const juce::String& b)
         return a.isEmpty() ? -1 : 1;
 
     // Groups that differ only in case or blanks still keep a fixed order between them.
-    if (const int natural = presetBoxCompareNaturally (a.getCharPointer(), b.getCharPointer()); natural != 0)
+    if (const int natural = compareNaturally (a.toRawUTF8(), b.toRawUTF8()); natural != 0)
         return natural;
 
     return presetBoxSign (a.compare (b));
@@ -272,16 +174,7 @@ int presetListKeyCompare (const PresetListKey& a, const PresetListKey& b, const 
     if (a.nameLength != b.nameLength && common == shorter)
         return a.nameLength < b.nameLength ? -1 : 1;
 
-    // The natural comparison finds the common start equal and, after an ASCII character that is
-    // no digit and no blank, stands at the same place in both (a digit or blank run, or a
-    // character of several bytes, is taken as one): it may start there.
-    auto start = common;
-    while (start > 0 && ! presetBoxIsPlainAscii (stemA[start - 1]))
-        --start;
-
-    if (const int natural = presetBoxCompareNaturally (juce::CharPointer_UTF8 (stemA + start),
-                                                       juce::CharPointer_UTF8 (stemB + start), start == 0);
-        natural != 0)
+    if (const int natural = compareNaturally (stemA, stemB); natural != 0)
         return natural;
 
     // Names equal but for case (or blank runs): byte order, so that no two files compare equal.
