@@ -45,14 +45,20 @@ juce::Font getTextFont (const juce::Button& button, bool bold)
                 : juce::Font (height);
 }
 
+std::unique_ptr<juce::Drawable> makeRecolouredCopy (const juce::Drawable& symbol, juce::Colour colour)
+{
+    auto copy = symbol.createCopy();
+    copy->replaceColour (juce::Colours::black, colour);
+    return copy;
+}
+
 void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawable>& copy, juce::Colour& copyColour,
                        juce::Colour wanted)
 {
     if (symbol == nullptr || (copy != nullptr && wanted == copyColour))
         return;
 
-    copy = symbol->createCopy();
-    copy->replaceColour (juce::Colours::black, wanted);
+    copy = makeRecolouredCopy (*symbol, wanted);
     copyColour = wanted;
 }
 } // namespace ButtonLook
@@ -96,8 +102,7 @@ std::shared_ptr<const juce::Drawable> SharedButtonSymbol::inColour (juce::Colour
     for (auto it = copies.begin(); it != copies.end();)
         it = it->second.expired() ? copies.erase (it) : std::next (it);
 
-    std::shared_ptr<juce::Drawable> copy (symbol->createCopy());
-    copy->replaceColour (juce::Colours::black, colour);
+    std::shared_ptr<const juce::Drawable> copy (ButtonLook::makeRecolouredCopy (*symbol, colour));
     copies[colour.getARGB()] = copy;
     return copy;
 }

@@ -29,6 +29,9 @@ inline juce::Colour getForegroundColour (const juce::Button& button) { return ge
 /** The plain (or bold) text font of the family: 0.8 x the button height. */
 juce::Font getTextFont (const juce::Button& button, bool bold = false);
 
+/** A copy of symbol (drawn in black) with black replaced by colour. */
+std::unique_ptr<juce::Drawable> makeRecolouredCopy (const juce::Drawable& symbol, juce::Colour colour);
+
 /** Remakes copy from symbol (drawn in black) with black replaced by wanted, unless copy already
     exists in that colour; copyColour follows. Nothing happens without a symbol. */
 void updateSymbolCopy (const juce::Drawable* symbol, std::unique_ptr<juce::Drawable>& copy, juce::Colour& copyColour,
