@@ -5,8 +5,9 @@
 // settle and lists what was raised.
 //
 // Usage: zep2_bare_display_host <module: VST3 bundle or VST2 shared object> <display name>
-// Prints each kind of X error raised with its count, then "x-errors <total>". Exit code 0 when
-// none was raised.
+// Prints each kind of X error raised with its count, then "x-errors <total>", then "forks <n>":
+// the processes forked from when the host's own desktop was made until the module was unloaded.
+// Exit code 0 when no error was raised.
 
 #include "HostProbes.h"
 #include "EditorHostWindow.h"
@@ -79,11 +80,17 @@ int main (int argc, char** argv)
     }
 
     bool ran = false;
+    int forks = -1;
     {
         // Once the instances and JUCE are gone, so is each module's X connection: closing one
         // reads every error the server still had to send it.
         juce::ScopedJuceInitialiser_GUI juce;
+
+        // The host's own desktop is made first: what is counted from here on is the module's.
+        juce::Desktop::getInstance();
+        const int forksBefore = HostProbes::countForks();
         ran = bareDisplayHostRun (juce::File (argv[1]));
+        forks = HostProbes::countForks() - forksBefore;
     }
 
     home.deleteRecursively();
@@ -97,6 +104,7 @@ int main (int argc, char** argv)
         std::cout << e << " (" << count << " times)" << std::endl;
 
     std::cout << "x-errors " << errors.size() << std::endl;
+    std::cout << "forks " << forks << std::endl;
 
     if (! HostProbes::xErrorRecorderStillInstalled())
     {

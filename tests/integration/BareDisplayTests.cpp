@@ -1,6 +1,8 @@
-// The modules' editors on an X server without a window manager, in a host that keeps Xlib's
-// default error handling: one X error would end such a host.
+// The modules' editors on an X server of the test's own, in a host that keeps Xlib's default
+// error handling: without a window manager, where one X error would end such a host; and with a
+// window manager's work area announced, where JUCE asks the display's scale.
 
+#include "HostProbes.h"
 #include "ModuleFixture.h"
 
 #if JUCE_LINUX
@@ -82,6 +84,21 @@ TEST_P (BareDisplay, editorOpensAndClosesWithoutRaisingAnXError)
     const auto output = host.readAllProcessOutput();
     EXPECT_EQ (host.getExitCode(), 0u) << output;   // lists the errors raised
     EXPECT_TRUE (output.contains ("x-errors 0"));
+}
+
+// Where a window manager announces the screen's work area, JUCE asks each display's scale as its
+// desktop is made, which it did through child processes.
+TEST_P (BareDisplay, editorOpensAndClosesWithoutForkingWhereAWindowManagerAnnouncesAWorkArea)
+{
+    BareXServer server;
+    ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (HostProbes::announceAWorkArea (server.name.toStdString()));
+
+    juce::ChildProcess host;
+    ASSERT_TRUE (host.start (juce::StringArray { ZEP2_BARE_DISPLAY_HOST, moduleFile (GetParam()).getFullPathName(), server.name }));
+    const auto output = host.readAllProcessOutput();
+    EXPECT_EQ (host.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("forks 0")) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, BareDisplay, ::testing::Values (Format::vst3, Format::vst2), formatTestName);

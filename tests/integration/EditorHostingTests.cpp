@@ -4,6 +4,7 @@
 #include "HostProbes.h"
 #include "EditorHostWindow.h"
 #include "ModuleFixture.h"
+#include "TestHome.h"
 #include "support/MessageLoop.h"
 #include "support/EditorSignal.h"
 #include "support/Screenshots.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <thread>
 
 using namespace Integration;
@@ -50,49 +50,6 @@ private:
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> running { true };
     std::thread thread;
-};
-
-/** For the test's life the modules keep their settings file in a folder of the test's own (on
-    Linux, under a home folder of its own), never in the user's. */
-class EditorTestHome
-{
-public:
-    EditorTestHome()
-    {
-       #if JUCE_LINUX
-        if (const char* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-       #endif
-    }
-
-    ~EditorTestHome()
-    {
-       #if JUCE_LINUX
-        if (previous.isNotEmpty())
-            setenv ("HOME", previous.toRawUTF8(), 1);
-
-        folder.deleteRecursively();
-       #endif
-    }
-
-    /** Stores the zoom in the modules' settings file (before an instance opens it). */
-    void storeScaleFactor (double zoom)
-    {
-        const auto file = folder.getChildFile (".config/Velmora/ZEP2 Processor/ZEP2 Processor.settings");
-        file.getParentDirectory().createDirectory();
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings (file, options);
-        settings.setValue ("ScaleFactor", zoom);
-        EXPECT_TRUE (settings.save());
-    }
-
-private:
-    juce::File folder = juce::File::createTempFile ("zep2-home");
-    juce::String previous;
 };
 
 /** Runs the host's messages for a while before an editor window closes. JUCE 7.0.5's hosting
@@ -168,7 +125,7 @@ class EditorHosting : public ::testing::TestWithParam<Format>
 
 TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThreadsAndClosesTwentyTimes)
 {
-    EditorTestHome home;
+    TestHome home;
     auto plugin = load (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
@@ -271,7 +228,7 @@ TEST (EditorScreenshots, vst3EditorAtZoomOneAndOneAndAHalfWithAudioRunning)
     if (HostProbes::countDisplayWindows() < 0)
         GTEST_SKIP() << "reads the screen of an X display";
 
-    EditorTestHome home;
+    TestHome home;
 
     for (const float zoom : { 1.0f, 1.5f })
     {

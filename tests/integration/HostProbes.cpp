@@ -1,13 +1,23 @@
 #include "HostProbes.h"
 
 #if defined(__linux__)
+ #include <atomic>
+ #include <climits>
  #include <cstdio>
+ #include <cstdlib>
+ #include <cstring>
+ #include <fstream>
+ #include <iterator>
  #include <mutex>
  #include <dirent.h>
  #include <dlfcn.h>
+ #include <elf.h>
+ #include <link.h>
  #include <malloc.h>
+ #include <pthread.h>
  #include <unistd.h>
  #include <X11/Xlib.h>
+ #include <X11/Xatom.h>
  #include <X11/Xutil.h>
 #elif defined(_WIN32)
  #include <windows.h>
@@ -23,7 +33,8 @@ namespace
 /** libX11, loaded at run time as JUCE loads it, with one connection of its own. */
 struct X11
 {
-    X11()
+    /** Connects to the named display, or to $DISPLAY. */
+    explicit X11 (const char* displayName = nullptr)
     {
         library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
@@ -38,10 +49,15 @@ struct X11
         sync = reinterpret_cast<decltype (sync)> (dlsym (library, "XSync"));
         internAtom = reinterpret_cast<decltype (internAtom)> (dlsym (library, "XInternAtom"));
         getWindowProperty = reinterpret_cast<decltype (getWindowProperty)> (dlsym (library, "XGetWindowProperty"));
+        createSimpleWindow = reinterpret_cast<decltype (createSimpleWindow)> (dlsym (library, "XCreateSimpleWindow"));
+        mapWindow = reinterpret_cast<decltype (mapWindow)> (dlsym (library, "XMapWindow"));
+        moveWindow = reinterpret_cast<decltype (moveWindow)> (dlsym (library, "XMoveWindow"));
+        destroyWindow = reinterpret_cast<decltype (destroyWindow)> (dlsym (library, "XDestroyWindow"));
+        changeProperty = reinterpret_cast<decltype (changeProperty)> (dlsym (library, "XChangeProperty"));
 
         if (openDisplay != nullptr && closeDisplay != nullptr && getImage != nullptr && queryTree != nullptr
             && freeMemory != nullptr && sync != nullptr && internAtom != nullptr && getWindowProperty != nullptr)
-            display = openDisplay (nullptr);
+            display = openDisplay (displayName);
     }
 
     ~X11()
@@ -62,6 +78,12 @@ struct X11
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                               unsigned long*, unsigned char**) = nullptr;
+    Window (*createSimpleWindow) (Display*, Window, int, int, unsigned int, unsigned int, unsigned int, unsigned long,
+                                  unsigned long) = nullptr;
+    int (*mapWindow) (Display*, Window) = nullptr;
+    int (*moveWindow) (Display*, Window, int, int) = nullptr;
+    int (*destroyWindow) (Display*, Window) = nullptr;
+    int (*changeProperty) (Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
 };
 
 /** The process that made a window, as it says in _NET_WM_PID (JUCE sets it on the windows it
@@ -140,6 +162,95 @@ HostProbesSetXErrorHandler hostProbesSetXErrorHandler()
         return library != nullptr ? reinterpret_cast<HostProbesSetXErrorHandler> (dlsym (library, "XSetErrorHandler")) : nullptr;
     }();
     return set;
+}
+
+/** The address a symbol of the shared object at path has in its file (for a shared object, the
+    offset from where it is loaded), looked up in its full symbol table, which also lists the
+    symbols it does not export; 0 when the file or the symbol is not there. */
+std::uint64_t hostProbesSymbolValue (const std::string& path, const char* name)
+{
+    std::ifstream file (path, std::ios::binary);
+    const std::string bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+
+    const auto fits = [&] (std::uint64_t offset, std::uint64_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+    const auto readAt = [&] (auto& value, std::uint64_t offset) {
+        std::memcpy (&value, bytes.data() + offset, sizeof (value));
+    };
+
+    Elf64_Ehdr header {};
+    if (! fits (0, sizeof (header)))
+        return 0;
+
+    readAt (header, 0);
+    if (std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_shentsize != sizeof (Elf64_Shdr) || ! fits (header.e_shoff, (std::uint64_t) header.e_shnum * sizeof (Elf64_Shdr)))
+        return 0;
+
+    const auto section = [&] (std::uint64_t index) {
+        Elf64_Shdr s {};
+        readAt (s, header.e_shoff + index * sizeof (Elf64_Shdr));
+        return s;
+    };
+
+    for (std::uint64_t i = 0; i < header.e_shnum; ++i)
+    {
+        const auto symbols = section (i);
+        if (symbols.sh_type != SHT_SYMTAB || symbols.sh_link >= header.e_shnum || ! fits (symbols.sh_offset, symbols.sh_size))
+            continue;
+
+        const auto names = section (symbols.sh_link);
+        if (! fits (names.sh_offset, names.sh_size))
+            continue;
+
+        const std::size_t nameLength = std::strlen (name);
+
+        for (std::uint64_t at = 0; at + sizeof (Elf64_Sym) <= symbols.sh_size; at += sizeof (Elf64_Sym))
+        {
+            Elf64_Sym symbol {};
+            readAt (symbol, symbols.sh_offset + at);
+
+            if (symbol.st_name < names.sh_size && names.sh_size - symbol.st_name > nameLength
+                && std::memcmp (bytes.data() + names.sh_offset + symbol.st_name, name, nameLength + 1) == 0)
+                return symbol.st_value;
+        }
+    }
+
+    return 0;
+}
+
+/** Sets bias to where the shared object at path was loaded (what its symbols' values are offset
+    by); false when it is not loaded. */
+bool hostProbesLoadBias (const std::string& path, std::uintptr_t& bias)
+{
+    struct Search
+    {
+        std::string realPath;
+        std::uintptr_t bias = 0;
+        bool found = false;
+    };
+
+    char resolved[PATH_MAX];
+    if (realpath (path.c_str(), resolved) == nullptr)
+        return false;
+
+    Search search { resolved };
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data) {
+        auto& s = *static_cast<Search*> (data);
+        char loaded[PATH_MAX];
+
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0 && realpath (info->dlpi_name, loaded) != nullptr
+            && s.realPath == loaded)
+        {
+            s.bias = (std::uintptr_t) info->dlpi_addr;
+            s.found = true;
+            return 1;
+        }
+
+        return 0;
+    }, &search);
+
+    bias = search.bias;
+    return search.found;
 }
 } // namespace
 
@@ -243,6 +354,68 @@ bool xErrorRecorderStillInstalled()
     return set != nullptr && set (hostProbesRecordXError) == hostProbesRecordXError;
 }
 
+int countForks()
+{
+    static std::atomic<int> forks { 0 };
+    static const bool registered = pthread_atfork ([] { ++forks; }, nullptr, nullptr) == 0;
+    return registered ? forks.load() : -1;
+}
+
+int moduleDesktopExists (const std::string& binaryPath)
+{
+    // Every module holds JUCE of its own, hidden; its desktop is the static Desktop::instance.
+    const auto offset = hostProbesSymbolValue (binaryPath, "_ZN4juce7Desktop8instanceE");
+    std::uintptr_t bias = 0;
+
+    if (offset == 0 || ! hostProbesLoadBias (binaryPath, bias))
+        return -1;
+
+    const auto* instance = reinterpret_cast<void* const*> (bias + offset);
+    return __atomic_load_n (instance, __ATOMIC_ACQUIRE) != nullptr ? 1 : 0;
+}
+
+bool moveAWindowOfAnotherClient (int moves, const std::function<void()>& betweenMoves)
+{
+    X11 x;
+
+    if (x.display == nullptr || x.createSimpleWindow == nullptr || x.mapWindow == nullptr || x.moveWindow == nullptr
+        || x.destroyWindow == nullptr)
+        return false;
+
+    const auto window = x.createSimpleWindow (x.display, DefaultRootWindow (x.display), 100, 100, 200, 150, 0, 0, 0);
+    x.mapWindow (x.display, window);
+    x.sync (x.display, False);
+
+    for (int i = 0; i < moves; ++i)
+    {
+        x.moveWindow (x.display, window, 100 + 37 * (i % 10), 100 + 23 * (i % 7));
+        x.sync (x.display, False);
+
+        if (betweenMoves)
+            betweenMoves();
+    }
+
+    x.destroyWindow (x.display, window);
+    x.sync (x.display, False);
+    return true;
+}
+
+bool announceAWorkArea (const std::string& displayName)
+{
+    X11 x (displayName.c_str());
+
+    if (x.display == nullptr || x.changeProperty == nullptr)
+        return false;
+
+    // The whole first screen, as a window manager without panels announces it.
+    const int screen = DefaultScreen (x.display);
+    const long area[4] = { 0, 0, DisplayWidth (x.display, screen), DisplayHeight (x.display, screen) };
+    x.changeProperty (x.display, DefaultRootWindow (x.display), x.internAtom (x.display, "_NET_WORKAREA", False),
+                      XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (area), 4);
+    x.sync (x.display, False);
+    return true;
+}
+
 #elif defined(_WIN32)
 int countThreads()
 {
@@ -277,6 +450,10 @@ Pixels captureScreen (int, int, int, int) { return {}; }
 bool recordXErrors() { return false; }
 std::vector<std::string> recordedXErrors() { return {}; }
 bool xErrorRecorderStillInstalled() { return false; }
+int countForks() { return -1; }
+int moduleDesktopExists (const std::string&) { return -1; }
+bool moveAWindowOfAnotherClient (int, const std::function<void()>&) { return false; }
+bool announceAWorkArea (const std::string&) { return false; }
 
 #else
 int countThreads() { return -1; }
@@ -286,5 +463,9 @@ Pixels captureScreen (int, int, int, int) { return {}; }
 bool recordXErrors() { return false; }
 std::vector<std::string> recordedXErrors() { return {}; }
 bool xErrorRecorderStillInstalled() { return false; }
+int countForks() { return -1; }
+int moduleDesktopExists (const std::string&) { return -1; }
+bool moveAWindowOfAnotherClient (int, const std::function<void()>&) { return false; }
+bool announceAWorkArea (const std::string&) { return false; }
 #endif
 }

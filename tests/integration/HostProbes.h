@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,4 +41,24 @@ std::vector<std::string> recordedXErrors();
 
 /** Whether the recording handler is still the process's (nothing installed another since). */
 bool xErrorRecorderStillInstalled();
+
+/** Processes forked by this process since the first call, whatever code forks them (a
+    pthread_atfork handler runs at every fork, a loaded module's included); -1 off Linux. */
+int countForks();
+
+/** Whether the JUCE desktop of the loaded module whose shared object is at binaryPath exists: 1
+    or 0, read from the module's own static through the object's symbol table; -1 where that
+    cannot be read (off Linux, not loaded, or no symbol table). */
+int moduleDesktopExists (const std::string& binaryPath);
+
+/** Acts as another program on the X display: on a connection of its own it makes a top-level
+    window, maps it and moves it the given number of times, each move answered by the server
+    before betweenMoves is called, then destroys the window. False without an X display, or off
+    Linux. */
+bool moveAWindowOfAnotherClient (int moves, const std::function<void()>& betweenMoves);
+
+/** Acts as a window manager on the named display: announces the screen's work area on the root
+    window (_NET_WORKAREA), which tells JUCE to ask the display's scale as it makes its desktop.
+    False without that display, or off Linux. */
+bool announceAWorkArea (const std::string& displayName);
 }
