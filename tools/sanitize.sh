@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build/asan and runs
 # the whole test suite there (unit tests, fuzz-seed replays, integration tests with the modules).
 # Extra arguments go to CTest, e.g. `tools/sanitize.sh -R StateBlock`. ZEP2_JOBS sets the build
-# and test parallelism. Exits non-zero when a test fails or a sanitizer reports anything.
+# and test parallelism. Exits non-zero when a test fails, a sanitizer reports anything, or a
+# process of the run outlives it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/asan"
@@ -29,4 +30,23 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan-suppressions.
 
 cd "$build"
 # -noreset: see test.sh.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" "$@" || status=$?
+
+# No process of the run may outlive it: a child forked by a test binary or a loaded module that
+# never reached exec (under the sanitizers' allocator a forked child can spin forever) runs the
+# binary's own image. Such processes are listed, ended, and fail the run.
+left=()
+for exe in /proc/[0-9]*/exe; do
+    target=$(readlink "$exe" 2>/dev/null) || continue
+    case "$target" in
+        "$build"/*) pid=${exe#/proc/}; left+=("${pid%/exe}") ;;
+    esac
+done
+if [ ${#left[@]} -gt 0 ]; then
+    echo "Processes of the run still running after it:" >&2
+    ps -o pid,ppid,etime,args -p "$(IFS=,; echo "${left[*]}")" >&2 || true
+    kill -9 "${left[@]}" 2>/dev/null || true
+    status=1
+fi
+exit $status
