@@ -6,21 +6,10 @@
 #include "EditorHostWindow.h"
 #include "ModuleFixture.h"
 #include "TestHome.h"
+#include "support/ExistingDesktop.h"
 #include "support/MessageLoop.h"
 
 using namespace Integration;
-
-// The host's own JUCE cannot say whether its desktop exists without making it, and the pointer is
-// private; an explicit instantiation may name a private member, which lets the test read it.
-juce::Desktop** hostProcessDesktopInstance();
-
-template <juce::Desktop** slot>
-struct HostProcessDesktopAccess
-{
-    friend juce::Desktop** hostProcessDesktopInstance() { return slot; }
-};
-
-template struct HostProcessDesktopAccess<&juce::Desktop::instance>;
 
 namespace
 {
@@ -80,7 +69,7 @@ TEST_P (HostProcess, aWindowMovedByAnotherProgramMakesNoDesktopAndForksNothing)
 
     EXPECT_EQ (HostProbes::countForks(), forksBefore);
     EXPECT_EQ (hostProcessModuleDesktop (GetParam()), 0);
-    EXPECT_EQ (*hostProcessDesktopInstance(), nullptr);   // nor in the host's own JUCE
+    EXPECT_EQ (TestSupport::existingDesktop(), nullptr);   // nor in the host's own JUCE
 }
 
 TEST_P (HostProcess, openingAndClosingTheEditorForksNothing)

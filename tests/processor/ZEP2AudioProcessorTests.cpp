@@ -1,5 +1,6 @@
 #include "processor/ZEP2AudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ExistingDesktop.h"
 #include "support/MessageLoop.h"
 #include "support/SettingsRoot.h"
 
@@ -11,18 +12,6 @@
 #endif
 
 using namespace ZaVoz;
-
-// JUCE 7 cannot say whether its desktop exists without creating it, and the pointer is private;
-// an explicit instantiation may name a private member, which lets the test read it.
-juce::Desktop** productTestDesktopInstance();
-
-template <juce::Desktop** slot>
-struct ProductTestDesktopAccess
-{
-    friend juce::Desktop** productTestDesktopInstance() { return slot; }
-};
-
-template struct ProductTestDesktopAccess<&juce::Desktop::instance>;
 
 namespace
 {
@@ -245,7 +234,7 @@ TEST_F (ProductFixture, limiterLampGoesOutOverBlocksThatCameBackCleared)
 
 TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcessesAlone)
 {
-    if (*productTestDesktopInstance() != nullptr)
+    if (TestSupport::existingDesktop() != nullptr)
         GTEST_SKIP() << "an earlier test in this process made the desktop";
 
     const int forksBefore = productTestForkCount();
@@ -270,7 +259,7 @@ TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcesses
         }
 
         skin.repaintDesktopComponents();
-        EXPECT_EQ (*productTestDesktopInstance(), nullptr);
+        EXPECT_EQ (TestSupport::existingDesktop(), nullptr);
         EXPECT_EQ (productTestForkCount(), forksBefore);
 
         // Once an editor is open, a colour change is repainted after the delay again.
@@ -280,6 +269,6 @@ TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcesses
         processor.editorClosed();
     }
 
-    EXPECT_EQ (*productTestDesktopInstance(), nullptr);
+    EXPECT_EQ (TestSupport::existingDesktop(), nullptr);
     EXPECT_EQ (productTestForkCount(), forksBefore);
 }
