@@ -12,6 +12,7 @@
 #include "HostProbes.h"
 #include "EditorHostWindow.h"
 #include "host/PluginHost.h"
+#include "support/ForkCounter.h"
 #include "support/MessageLoop.h"
 
 #include <cstdlib>
@@ -88,9 +89,9 @@ int main (int argc, char** argv)
 
         // The host's own desktop is made first: what is counted from here on is the module's.
         juce::Desktop::getInstance();
-        const int forksBefore = HostProbes::countForks();
+        const int forksBefore = TestSupport::countForks();
         ran = bareDisplayHostRun (juce::File (argv[1]));
-        forks = HostProbes::countForks() - forksBefore;
+        forks = TestSupport::countForks() - forksBefore;
     }
 
     home.deleteRecursively();

@@ -1,7 +1,6 @@
 #include "HostProbes.h"
 
 #if defined(__linux__)
- #include <atomic>
  #include <climits>
  #include <cstdio>
  #include <cstdlib>
@@ -14,7 +13,6 @@
  #include <elf.h>
  #include <link.h>
  #include <malloc.h>
- #include <pthread.h>
  #include <unistd.h>
  #include <X11/Xlib.h>
  #include <X11/Xatom.h>
@@ -354,13 +352,6 @@ bool xErrorRecorderStillInstalled()
     return set != nullptr && set (hostProbesRecordXError) == hostProbesRecordXError;
 }
 
-int countForks()
-{
-    static std::atomic<int> forks { 0 };
-    static const bool registered = pthread_atfork ([] { ++forks; }, nullptr, nullptr) == 0;
-    return registered ? forks.load() : -1;
-}
-
 int moduleDesktopExists (const std::string& binaryPath)
 {
     // Every module holds JUCE of its own, hidden; its desktop is the static Desktop::instance.
@@ -450,7 +441,6 @@ Pixels captureScreen (int, int, int, int) { return {}; }
 bool recordXErrors() { return false; }
 std::vector<std::string> recordedXErrors() { return {}; }
 bool xErrorRecorderStillInstalled() { return false; }
-int countForks() { return -1; }
 int moduleDesktopExists (const std::string&) { return -1; }
 bool moveAWindowOfAnotherClient (int, const std::function<void()>&) { return false; }
 bool announceAWorkArea (const std::string&) { return false; }
@@ -463,7 +453,6 @@ Pixels captureScreen (int, int, int, int) { return {}; }
 bool recordXErrors() { return false; }
 std::vector<std::string> recordedXErrors() { return {}; }
 bool xErrorRecorderStillInstalled() { return false; }
-int countForks() { return -1; }
 int moduleDesktopExists (const std::string&) { return -1; }
 bool moveAWindowOfAnotherClient (int, const std::function<void()>&) { return false; }
 bool announceAWorkArea (const std::string&) { return false; }

@@ -42,10 +42,6 @@ std::vector<std::string> recordedXErrors();
 /** Whether the recording handler is still the process's (nothing installed another since). */
 bool xErrorRecorderStillInstalled();
 
-/** Processes forked by this process since the first call, whatever code forks them (a
-    pthread_atfork handler runs at every fork, a loaded module's included); -1 off Linux. */
-int countForks();
-
 /** Whether the JUCE desktop of the loaded module whose shared object is at binaryPath exists: 1
     or 0, read from the module's own static through the object's symbol table; -1 where that
     cannot be read (off Linux, not loaded, or no symbol table). */

@@ -7,14 +7,35 @@
 #include "ModuleFixture.h"
 #include "TestHome.h"
 #include "support/ExistingDesktop.h"
+#include "support/ForkCounter.h"
 #include "support/MessageLoop.h"
 
 using namespace Integration;
 
 namespace
 {
+/** An instance of the module, prepared, with its settings in a home folder of the test's own;
+    skipped where forks cannot be counted. */
 class HostProcess : public ::testing::TestWithParam<Format>
 {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::countForks() < 0)
+            GTEST_SKIP() << "counts forks on Linux";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared (int blockSize)
+    {
+        auto plugin = load (GetParam(), 48000.0, blockSize);
+
+        if (plugin != nullptr)
+            plugin->prepareToPlay (48000.0, blockSize);
+
+        return plugin;
+    }
+
+    TestHome home;
 };
 
 /** Whether the module's own desktop exists (1 or 0; -1 where it cannot be seen). */
@@ -51,41 +72,31 @@ void hostProcessPlay (juce::AudioPluginInstance& plugin, int milliseconds)
 
 TEST_P (HostProcess, aWindowMovedByAnotherProgramMakesNoDesktopAndForksNothing)
 {
-    if (HostProbes::countForks() < 0)
-        GTEST_SKIP() << "counts forks on Linux";
-
-    TestHome home;
-    auto plugin = load (GetParam(), 48000.0, 64);
+    auto plugin = loadPrepared (64);
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 64);
     hostProcessPlay (*plugin, 100);
     ASSERT_EQ (hostProcessModuleDesktop (GetParam()), 0);
-    const int forksBefore = HostProbes::countForks();
+    const int forksBefore = TestSupport::countForks();
 
     // The module's X connection hears of every top-level window on the display: each move sends
     // it a structure event.
     ASSERT_TRUE (HostProbes::moveAWindowOfAnotherClient (20, [&] { hostProcessPlay (*plugin, 25); }));
     hostProcessPlay (*plugin, 1000);   // the last events reach the module and are handled
 
-    EXPECT_EQ (HostProbes::countForks(), forksBefore);
+    EXPECT_EQ (TestSupport::countForks(), forksBefore);
     EXPECT_EQ (hostProcessModuleDesktop (GetParam()), 0);
     EXPECT_EQ (TestSupport::existingDesktop(), nullptr);   // nor in the host's own JUCE
 }
 
 TEST_P (HostProcess, openingAndClosingTheEditorForksNothing)
 {
-    if (HostProbes::countForks() < 0)
-        GTEST_SKIP() << "counts forks on Linux";
-
-    TestHome home;
-    auto plugin = load (GetParam(), 48000.0, 512);
+    auto plugin = loadPrepared (512);
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 512);
 
     // The host's own desktop is made first: what is counted from here on is the module's.
     juce::Desktop::getInstance();
     TestSupport::pumpMessages (100);
-    const int forksBefore = HostProbes::countForks();
+    const int forksBefore = TestSupport::countForks();
 
     for (int round = 0; round < 2; ++round)
     {
@@ -100,7 +111,7 @@ TEST_P (HostProcess, openingAndClosingTheEditorForksNothing)
     }
 
     TestSupport::pumpMessages (200);
-    EXPECT_EQ (HostProbes::countForks(), forksBefore);
+    EXPECT_EQ (TestSupport::countForks(), forksBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostProcess, ::testing::Values (Format::vst3, Format::vst2), formatTestName);

@@ -1,15 +1,12 @@
 #include "processor/ZEP2AudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ExistingDesktop.h"
+#include "support/ForkCounter.h"
 #include "support/MessageLoop.h"
 #include "support/SettingsRoot.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
-
-#if JUCE_LINUX
- #include <pthread.h>
-#endif
 
 using namespace ZaVoz;
 
@@ -21,18 +18,6 @@ struct ProductFixture : public ::testing::Test
     const TestSupport::ScopedSettingsRoot settingsRoot { "zep2-product" };
     const juce::File& root = settingsRoot.getFolder();
 };
-
-/** Processes started (forked) by this process since the first call; always 0 where it cannot be
-    counted. */
-int productTestForkCount()
-{
-    static std::atomic<int> forks { 0 };
-   #if JUCE_LINUX
-    static const bool registered = [] { return pthread_atfork ([] { ++forks; }, nullptr, nullptr) == 0; }();
-    EXPECT_TRUE (registered);
-   #endif
-    return forks.load();
-}
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, int numInputs)
 {
@@ -237,7 +222,10 @@ TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcesses
     if (TestSupport::existingDesktop() != nullptr)
         GTEST_SKIP() << "an earlier test in this process made the desktop";
 
-    const int forksBefore = productTestForkCount();
+    const int forksBefore = TestSupport::countForks();
+   #if JUCE_LINUX
+    EXPECT_GE (forksBefore, 0);
+   #endif
     {
         ZEP2AudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
@@ -260,7 +248,7 @@ TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcesses
 
         skin.repaintDesktopComponents();
         EXPECT_EQ (TestSupport::existingDesktop(), nullptr);
-        EXPECT_EQ (productTestForkCount(), forksBefore);
+        EXPECT_EQ (TestSupport::countForks(), forksBefore);
 
         // Once an editor is open, a colour change is repainted after the delay again.
         processor.editorOpened();
@@ -270,5 +258,5 @@ TEST_F (ProductFixture, anInstanceWithoutEditorLeavesTheDesktopAndChildProcesses
     }
 
     EXPECT_EQ (TestSupport::existingDesktop(), nullptr);
-    EXPECT_EQ (productTestForkCount(), forksBefore);
+    EXPECT_EQ (TestSupport::countForks(), forksBefore);
 }
