@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "impulses/FolderScan.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,17 +26,10 @@ const juce::String folderScanBenchPattern ("*.zep2preset");
 class FolderScanBenchTree
 {
 public:
-    explicit FolderScanBenchTree (const std::function<void (const juce::File&)>& build)
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("zep2-folder-scan-bench", {}, false))
-    {
-        root.createDirectory();
-        build (root);
-    }
+    explicit FolderScanBenchTree (const std::function<void (const juce::File&)>& build) { build (root); }
 
-    ~FolderScanBenchTree() { root.deleteRecursively(); }
-
-    const juce::File root;
+    const TestSupport::TempFolder temp { "zep2-folder-scan-bench" };
+    const juce::File root = temp.getFolder();
 };
 
 void folderScanBenchFiles (const juce::File& folder, int count)

@@ -6,6 +6,7 @@
 #include "impulses/FileTreeBrowser.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TempFolder.h"
 #include "tests/ui/skins/ProductSkinDescriptor.h"
 #include "ui/skins/FlatLookAndFeel.h"
 #include "ui/skins/SkinColourIds.h"
@@ -40,18 +41,9 @@ std::unique_ptr<FileTreeBrowser::RootProvider> fileTreeRoots (std::vector<Drive>
     return std::make_unique<FileTreeTestRoots> (std::move (drives), std::move (folders));
 }
 
-/** A fresh folder under the temporary folder, deleted with everything in it (links not followed). */
+/** A fresh folder of the test's own, with helpers that fill it. */
 struct FileTreeTempFolder
 {
-    FileTreeTempFolder()
-    {
-        // Resolved, so that paths the listing reports compare equal to ours.
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("file-tree-test", {}, false);
-        root.createDirectory();
-    }
-    ~FileTreeTempFolder() { root.deleteRecursively(); }
-
     juce::File file (const juce::String& relativePath) const
     {
         auto f = root.getChildFile (relativePath);
@@ -67,7 +59,8 @@ struct FileTreeTempFolder
         return f;
     }
 
-    juce::File root;
+    const TestSupport::TempFolder temp { "file-tree-test" };
+    const juce::File root = temp.getFolder();
 };
 
 juce::StringArray fileTreeListedNames (const juce::DirectoryContentsList& list)

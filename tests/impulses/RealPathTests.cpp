@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "impulses/FolderScan.h"
+#include "tests/support/TempFolder.h"
 
 #include <vector>
 
@@ -17,22 +18,10 @@
 
 using namespace ZaVoz;
 
-namespace
-{
-/** A fresh folder under the temporary folder, deleted with everything in it (links not followed). */
-struct RealPathTempFolder
-{
-    ~RealPathTempFolder() { root.deleteRecursively(); }
-
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("real-path-test", {}, false);
-};
-} // namespace
-
 TEST (RealPath, namesWhatTheFileNamesWithTheLinksOfEveryLevelResolved)
 {
-    const RealPathTempFolder temp;
-    const auto& root = temp.root;
+    const TestSupport::TempFolder temp ("real-path-test");
+    const auto& root = temp.getFolder();
     ASSERT_TRUE (root.getChildFile ("A Long Folder Name/File.txt").create().wasOk());
 
     // The temporary folder may itself be named through a link or a short name.
