@@ -3,6 +3,7 @@
 // past what it had allocated; these run clean under the sanitizers.
 
 #include "ModuleFixture.h"
+#include "support/TempFolder.h"
 
 #include <pluginterfaces/vst2.x/aeffect.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -111,9 +112,8 @@ TEST_P (HostText, anInstanceStartsAndRunsWithAHomeFolderWhoseNameIsNotUtf8)
 {
     // The folder exists under its raw name. No string can name it: JUCE's path of it carries
     // U+FFFD in place of each ill-formed byte, so the settings cannot be kept there.
-    juce::TemporaryFile temp ("host-text");
-    const auto root = temp.getFile();
-    ASSERT_TRUE (root.createDirectory());
+    const TestSupport::TempFolder temp ("host-text");
+    const auto root = temp.getFolder();
     std::string home = root.getFullPathName().toStdString() + "/home";
     for (int i = 0; i < 16; ++i)
         home += "\xc0\x80";
@@ -139,8 +139,6 @@ TEST_P (HostText, anInstanceStartsAndRunsWithAHomeFolderWhoseNameIsNotUtf8)
 
         plugin->releaseResources();
     }
-
-    root.deleteRecursively();
 }
 #endif
 

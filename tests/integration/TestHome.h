@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 
 namespace Integration
@@ -18,7 +20,6 @@ public:
         if (const char* home = std::getenv ("HOME"))
             previous = home;
 
-        folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
        #endif
     }
@@ -28,8 +29,6 @@ public:
        #if JUCE_LINUX
         if (previous.isNotEmpty())
             setenv ("HOME", previous.toRawUTF8(), 1);
-
-        folder.deleteRecursively();
        #endif
     }
 
@@ -46,7 +45,8 @@ public:
     }
 
 private:
-    juce::File folder = juce::File::createTempFile ("zep2-home");
+    const TestSupport::TempFolder home { "zep2-home" };
+    const juce::File folder = home.getFolder();
     juce::String previous;
 };
 } // namespace Integration

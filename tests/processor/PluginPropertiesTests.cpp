@@ -2,6 +2,7 @@
 #include <string>
 
 #include "processor/PluginProperties.h"
+#include "tests/support/TempFolder.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -14,18 +15,11 @@ namespace
 /** A fresh folder standing in for the user's application-data folder. */
 struct TempRoot
 {
-    TempRoot()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("zep2-properties-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-    ~TempRoot() { folder.deleteRecursively(); }
-
     juce::File nested() const { return folder.getChildFile ("Velmora/ZEP2 Processor/ZEP2 Processor.settings"); }
     juce::File joined() const { return folder.getChildFile ("Velmora ZEP2 Processor/ZEP2 Processor.settings"); }
 
-    juce::File folder;
+    const TestSupport::TempFolder temp { "zep2-properties" };
+    const juce::File folder = temp.getFolder();
 };
 
 struct TestProperties : PluginProperties

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "TempFolder.h"
 #include "processor/PluginProperties.h"
 
 namespace TestSupport
@@ -11,22 +12,17 @@ namespace TestSupport
 class ScopedSettingsRoot
 {
 public:
-    explicit ScopedSettingsRoot (const juce::String& name) : folder (juce::File::createTempFile (name))
+    explicit ScopedSettingsRoot (const juce::String& name) : folder (name)
     {
-        folder.createDirectory();
-        ZaVoz::PluginProperties::setDefaultRootFolder (folder);
+        ZaVoz::PluginProperties::setDefaultRootFolder (folder.getFolder());
     }
 
-    ~ScopedSettingsRoot()
-    {
-        ZaVoz::PluginProperties::setDefaultRootFolder ({});
-        folder.deleteRecursively();
-    }
+    ~ScopedSettingsRoot() { ZaVoz::PluginProperties::setDefaultRootFolder ({}); }
 
-    const juce::File& getFolder() const noexcept { return folder; }
+    const juce::File& getFolder() const noexcept { return folder.getFolder(); }
 
 private:
-    const juce::File folder;
+    const TempFolder folder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedSettingsRoot)
 };

@@ -1,6 +1,7 @@
 #include "TempFolder.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #if JUCE_WINDOWS
@@ -42,6 +43,14 @@ TempFolder::TempFolder (const juce::String& prefix)
 
 TempFolder::~TempFolder()
 {
-    folder.deleteRecursively();
+    // Not juce's deleteRecursively: tests leave names no juce::String can hold (raw bytes that are
+    // not UTF-8), which it cannot delete. The folder's own path is plain.
+   #if JUCE_WINDOWS
+    const std::filesystem::path path (folder.getFullPathName().toWideCharPointer());
+   #else
+    const std::filesystem::path path (folder.getFullPathName().toStdString());
+   #endif
+    std::error_code ignored;
+    std::filesystem::remove_all (path, ignored);
 }
 } // namespace TestSupport

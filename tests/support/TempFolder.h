@@ -5,7 +5,7 @@
 namespace TestSupport
 {
 /** A folder of the test's own under the temporary folder, deleted with everything in it (links
-    not followed) when this goes.
+    not followed, names that are not UTF-8 included) when this goes.
 
     Tests run in parallel processes. A name that was only checked to be free (juce's
     getNonexistentChildFile) can be handed to two of them, and the first to finish deletes the

@@ -14,6 +14,7 @@
 
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Polling.h"
+#include "tests/support/TempFolder.h"
 
 #include "processor/StateTestProduct.h"
 
@@ -106,12 +107,9 @@ struct PresetLoaderTest : public ::testing::Test
 {
     explicit PresetLoaderTest (const char* tempName) : temp (tempName) {}
 
-    juce::TemporaryFile temp;
-    juce::File root = temp.getFile();
+    const TempFolder temp;
+    juce::File root = temp.getFolder();
     juce::File folder = root.getChildFile ("Test Presets");
-
-    void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
-    void TearDown() override { root.deleteRecursively(); }
 
     /** A processor with a settings file under root and its preset folder (which holds the empty
         "Factory Presets/Default.TestPreset"). */
