@@ -125,7 +125,6 @@ class EditorHosting : public ::testing::TestWithParam<Format>
 
 TEST_P (EditorHosting, opensWithAudioRunningTakesChangesAndARestoreFromOtherThreadsAndClosesTwentyTimes)
 {
-    TestHome home;
     auto plugin = load (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());

@@ -5,7 +5,6 @@
 #include "HostProbes.h"
 #include "EditorHostWindow.h"
 #include "ModuleFixture.h"
-#include "TestHome.h"
 #include "support/ExistingDesktop.h"
 #include "support/ForkCounter.h"
 #include "support/MessageLoop.h"
@@ -14,8 +13,7 @@ using namespace Integration;
 
 namespace
 {
-/** An instance of the module, prepared, with its settings in a home folder of the test's own;
-    skipped where forks cannot be counted. */
+/** An instance of the module, prepared; skipped where forks cannot be counted. */
 class HostProcess : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -34,8 +32,6 @@ protected:
 
         return plugin;
     }
-
-    TestHome home;
 };
 
 /** Whether the module's own desktop exists (1 or 0; -1 where it cannot be seen). */
